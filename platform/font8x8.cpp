@@ -1373,11 +1373,11 @@ using Table = std::array<std::array<uint8_t, 8>, 256>;
 
 constexpr Table BuildTable() {
     Table table{};
-    for (int code = 128; code < 256; ++code) {
-        for (int r = 0; r < 8; ++r) table[static_cast<std::size_t>(code)][static_cast<std::size_t>(r)] = PackRow(kStandIn[r]);
+    for (std::size_t code = 128; code < 256; ++code) {
+        for (std::size_t r = 0; r < 8; ++r) table[code][r] = PackRow(kStandIn[r]);
     }
     for (const Glyph& g : kGlyphs) {
-        for (int r = 0; r < 8; ++r) table[g.code][static_cast<std::size_t>(r)] = PackRow(g.rows[r]);
+        for (std::size_t r = 0; r < 8; ++r) table[g.code][r] = PackRow(g.rows[r]);
     }
     return table;
 }
