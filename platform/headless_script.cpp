@@ -1,0 +1,101 @@
+// Parses korvo-headless scripts: "T KEY press [MS]", "T KEY down", "T KEY up", "T shot FILE", "T end".
+#include "platform/headless_script.h"
+
+#include <cctype>
+#include <sstream>
+
+namespace headless {
+namespace {
+
+namespace key = pc::key;
+
+// Letters and digits by their set-1 scan codes (US layout).
+constexpr char kLetterRows[] = "qwertyuiop";   // 10h-19h
+constexpr char kLetterRows2[] = "asdfghjkl";   // 1Eh-26h
+constexpr char kLetterRows3[] = "zxcvbnm";     // 2Ch-32h
+
+bool ParseNumber(const std::string& word, uint64_t* value) {
+  if (word.empty() || word.size() > 12) return false;
+  uint64_t v = 0;
+  for (char c : word) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  *value = v;
+  return true;
+}
+
+}  // namespace
+
+std::vector<pc::PcKey> KeysNamed(const std::string& name) {
+  static const struct { const char* name; std::vector<pc::PcKey> keys; } kNamed[] = {
+      {"esc", {key::kEsc}},       {"enter", {key::kEnter}},     {"up", {key::kUp}},
+      {"down", {key::kDown}},     {"left", {key::kLeft}},       {"right", {key::kRight}},
+      {"kp8", {key::kKeypad8}},   {"kp2", {key::kKeypad2}},     {"kp4", {key::kKeypad4}},
+      {"kp6", {key::kKeypad6}},   {"space", {key::kSpace}},
+      {"ctrl-break", {key::kLeftCtrl, key::kBreak}},        {"ctrl-c", {key::kLeftCtrl, key::kC}},
+  };
+  for (const auto& n : kNamed)
+    if (name == n.name) return n.keys;
+  if (name.size() == 1) {
+    const char c = name[0];
+    if (c >= '1' && c <= '9') return {static_cast<pc::PcKey>(0x02 + (c - '1'))};
+    if (c == '0') return {0x0B};
+    for (int i = 0; kLetterRows[i]; i++) if (c == kLetterRows[i]) return {static_cast<pc::PcKey>(0x10 + i)};
+    for (int i = 0; kLetterRows2[i]; i++) if (c == kLetterRows2[i]) return {static_cast<pc::PcKey>(0x1E + i)};
+    for (int i = 0; kLetterRows3[i]; i++) if (c == kLetterRows3[i]) return {static_cast<pc::PcKey>(0x2C + i)};
+  }
+  return {};
+}
+
+bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::string* error) {
+  std::istringstream in(text);
+  std::string raw;
+  uint64_t previousMs = 0;
+  for (int number = 1; std::getline(in, raw); number++) {
+    if (size_t hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+    std::istringstream words(raw);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.empty()) continue;
+    auto fail = [&](const std::string& why) {
+      *error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    };
+    ScriptLine line{};
+    line.holdMs = 50;
+    uint64_t t;
+    const bool relative = w[0][0] == '+';
+    if (!ParseNumber(relative ? w[0].substr(1) : w[0], &t)) return fail("bad time \"" + w[0] + "\"");
+    line.timeMs = relative ? previousMs + t : t;
+    if (line.timeMs < previousMs) return fail("time goes back");
+    if (w.size() < 2) return fail("nothing to do");
+    if (w[1] == "end") {
+      if (w.size() != 2) return fail("\"end\" takes nothing more");
+      line.kind = ScriptLine::kEnd;
+    } else if (w[1] == "shot") {
+      if (w.size() != 3) return fail("\"shot\" needs one file name");
+      line.kind = ScriptLine::kShot;
+      line.file = w[2];
+    } else {
+      line.keys = KeysNamed(w[1]);
+      if (line.keys.empty()) return fail("unknown key \"" + w[1] + "\"");
+      if (w.size() < 3) return fail("say press, down or up after the key");
+      if (w[2] == "press" && w.size() <= 4) {
+        line.kind = ScriptLine::kPress;
+        if (w.size() == 4 && !ParseNumber(w[3], &line.holdMs)) return fail("bad hold time \"" + w[3] + "\"");
+      } else if (w[2] == "down" && w.size() == 3) {
+        line.kind = ScriptLine::kDown;
+      } else if (w[2] == "up" && w.size() == 3) {
+        line.kind = ScriptLine::kUp;
+      } else {
+        return fail("expected \"press [MS]\", \"down\" or \"up\" after the key");
+      }
+    }
+    previousMs = line.timeMs;
+    lines->push_back(std::move(line));
+  }
+  return true;
+}
+
+}  // namespace headless

@@ -1,0 +1,24 @@
+// The korvo-headless script: timed key presses, screenshots and the end of a run, one per line.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/machine_state.h"
+
+namespace headless {
+
+struct ScriptLine {
+  enum Kind { kPress, kDown, kUp, kShot, kEnd } kind;
+  uint64_t timeMs;
+  std::vector<pc::PcKey> keys;  // a named key can be a chord (ctrl-c: Ctrl, then C)
+  uint64_t holdMs = 50;
+  std::string file;
+};
+
+// Parses a whole script. On a bad line: false, with "line N: what is wrong" in *error.
+bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::string* error);
+// The keys a script name stands for, or an empty list for an unknown name.
+std::vector<pc::PcKey> KeysNamed(const std::string& name);
+
+}  // namespace headless

@@ -1,0 +1,55 @@
+// The headless host: a virtual clock that moves only when the program waits, keys from a script,
+// and the screen, speaker and error text kept for whoever ran the program (korvo-headless, tests).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/machine_state.h"
+
+namespace headless {
+
+enum class EventKind { KeyDown, KeyUp, Call, End };
+
+struct Event {
+  uint64_t timeUs;
+  EventKind kind;
+  std::vector<pc::PcKey> keys;   // KeyDown presses them in order, KeyUp releases them in reverse
+  std::function<void()> call;    // Call: run at that machine time (a screenshot, a probe)
+};
+
+// The run stopped before the program ended: the script said so, or the program waits for a key
+// that will never come.
+struct Stop {
+  uint64_t timeUs;
+  const char* reason;  // "end" or "waiting for a key"
+};
+
+struct SpeakerChange {
+  uint64_t timeUs;
+  uint16_t divisor;  // 0: silent
+};
+
+// Resets the machine and the clock to 0 and forgets every event and output.
+void Start(uint32_t startHundredths = 12u * 60 * 60 * 100);
+// Adds events; they are delivered in time order, events of the same time in the order added.
+void Schedule(Event event);
+void Press(uint64_t atMs, std::vector<pc::PcKey> keys, uint64_t holdMs = 50);
+void EndAt(uint64_t atMs);
+void CallAt(uint64_t atMs, std::function<void()> call);
+
+const std::vector<SpeakerChange>& SpeakerLog();
+const std::string& ErrorText();
+// Run-time messages also go to standard error when set (korvo-headless).
+void EchoErrors(bool echo);
+
+// Runs the program's entry (or any part of it) until it ends; the exit code, or 124 with the stop.
+struct Outcome {
+  int exitCode;
+  bool stopped;
+  Stop stop;
+};
+Outcome Run(const std::function<void()>& entry);
+
+}  // namespace headless

@@ -1,0 +1,50 @@
+// The program's start and end on the machine: StartPlatform, Terminate, CheckIo, and the machine reset.
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "platform/machine.h"
+#include "platform/machine_state.h"
+
+// The program's own globals; zeroed by StartPlatform as a DOS program's are at load.
+void ResetProgramGlobals();
+
+namespace pc {
+
+Machine machine;
+
+// Power-on: a text screen with the cursor at the top left, nothing pressed, the speaker silent.
+void ResetMachine(uint32_t startHundredths) {
+  std::memset(&machine, 0, sizeof machine);
+  std::memset(FrameBuffer, 0, sizeof FrameBuffer);
+  machine.startHundredths = startHundredths;
+  ResetKeyboardArrivals();
+  ResetSpeakerReport();
+  SetVideoMode(0x03);
+}
+
+}  // namespace pc
+
+void StartPlatform() {
+  ResetProgramGlobals();
+  pc::machine.ioError = 0;
+  pc::machine.breakSeen = false;
+  pc::machine.textAttr = pc::machine.text[pc::machine.cursorRow][pc::machine.cursorCol].attribute;
+}
+
+void Terminate(uint8_t code) { throw pc::ProgramExit{code}; }
+
+void CheckIo(std::source_location where) {
+  const uint16_t code = pc::machine.ioError;
+  if (code == 0) return;
+  // The address names the check that failed: a segment from the source file's name, the line as offset.
+  std::string_view file = where.file_name();
+  if (size_t slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  uint16_t segment = 0x811C;
+  for (char c : file) segment = static_cast<uint16_t>((segment ^ static_cast<uint8_t>(c)) * 0x0193);
+  char message[48];
+  std::snprintf(message, sizeof message, "Runtime error %03u at %04X:%04X.\r\n", code, segment,
+                static_cast<unsigned>(where.line() & 0xFFFF));
+  pc::DosWrite(message);
+  Terminate(static_cast<uint8_t>(code & 0xFF));
+}

@@ -1,0 +1,114 @@
+// Renders the machine's screen as RGB, and the text screen as UTF-8 with optional ANSI colours.
+#include "platform/screen_image.h"
+
+#include "platform/font8x8.h"
+#include "platform/machine.h"
+#include "platform/machine_state.h"
+
+namespace pc {
+namespace {
+
+// Code page 437 as Unicode: the symbols of codes 00h-1Fh, 7Fh, and the upper half.
+constexpr const char* kLow[32] = {" ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙",
+                                  "♂", "♀", "♪", "♫", "☼", "►", "◄", "↕", "‼", "¶", "§",
+                                  "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
+constexpr const char* kHigh[128] = {
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " "};
+
+// Text colour index (IRGB) to the ANSI colour number of the same hue.
+constexpr int kAnsiHue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace
+
+std::string Cp437ToUtf8(uint8_t code) {
+  if (code < 32) return kLow[code];
+  if (code == 127) return "⌂";
+  if (code > 127) return kHigh[code - 128];
+  return std::string(1, static_cast<char>(code));
+}
+
+void RenderGraphicsRgba(uint8_t* rgba) {
+  uint8_t colours[256][4];
+  for (int i = 0; i < 256; i++) {
+    for (int c = 0; c < 3; c++) colours[i][c] = Expand6(machine.dac[i][c]);
+    colours[i][3] = 255;
+  }
+  for (int i = 0; i < kFrameBufferSize; i++) {
+    const uint8_t* colour = colours[FrameBuffer[i]];
+    rgba[4 * i] = colour[0];
+    rgba[4 * i + 1] = colour[1];
+    rgba[4 * i + 2] = colour[2];
+    rgba[4 * i + 3] = 255;
+  }
+}
+
+RgbImage RenderScreen() {
+  RgbImage image;
+  if (machine.videoMode == 0x13) {
+    image.width = kScreenWidth;
+    image.height = kScreenHeight;
+    image.rgb.resize(kFrameBufferSize * 3);
+    for (int i = 0; i < kFrameBufferSize; i++)
+      for (int c = 0; c < 3; c++) image.rgb[3 * i + c] = Expand6(machine.dac[FrameBuffer[i]][c]);
+    return image;
+  }
+  image.width = kTextColumns * 8;
+  image.height = kTextRows * 16;
+  image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
+  for (int row = 0; row < kTextRows; row++) {
+    for (int col = 0; col < kTextColumns; col++) {
+      const TextCell cell = machine.text[row][col];
+      const uint8_t* fg = kTextPalette[cell.attribute & 15];
+      const uint8_t* bg = kTextPalette[(cell.attribute >> 4) & 7];
+      for (int y = 0; y < 16; y++) {
+        const uint8_t bits = FontGlyphRow(cell.character, static_cast<uint8_t>(y / 2));
+        uint8_t* out = &image.rgb[((row * 16 + y) * static_cast<size_t>(image.width) + col * 8) * 3];
+        for (int x = 0; x < 8; x++) {
+          const uint8_t* colour = (bits & (0x80 >> x)) ? fg : bg;
+          for (int c = 0; c < 3; c++) out[3 * x + c] = Expand6(colour[c]);
+        }
+      }
+    }
+  }
+  return image;
+}
+
+std::string TextScreenUtf8(bool ansiColours) {
+  std::string out;
+  int lastRow = kTextRows - 1;
+  auto blank = [](const TextCell& cell, bool colours) {
+    return (cell.character == ' ' || cell.character == 0) && (!colours || (cell.attribute & 0x70) == 0);
+  };
+  auto rowEnd = [&](int row) {
+    int end = kTextColumns;
+    while (end > 0 && blank(machine.text[row][end - 1], ansiColours)) end--;
+    return end;
+  };
+  while (lastRow > 0 && rowEnd(lastRow) == 0) lastRow--;
+  for (int row = 0; row <= lastRow; row++) {
+    const int end = rowEnd(row);
+    int shownAttr = -1;
+    for (int col = 0; col < end; col++) {
+      const TextCell cell = machine.text[row][col];
+      if (ansiColours && cell.attribute != shownAttr) {
+        const int fg = cell.attribute & 15, bg = (cell.attribute >> 4) & 7;
+        out += "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + kAnsiHue[fg & 7]) + ";" +
+               std::to_string(40 + kAnsiHue[bg]) + "m";
+        shownAttr = cell.attribute;
+      }
+      out += Cp437ToUtf8(cell.character);
+    }
+    if (ansiColours && shownAttr != -1) out += "\x1b[0m";
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace pc

@@ -1,0 +1,4 @@
+// The main menu.
+#include "shell/menu.h"
+
+void MainMenu() {}

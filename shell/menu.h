@@ -1,0 +1,4 @@
+// The main menu, the program's main loop.
+#pragma once
+
+void MainMenu();
