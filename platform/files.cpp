@@ -1,8 +1,12 @@
 // DOS files on POSIX: untyped files with 1-byte records, host errors as DOS codes, the pending I/O error.
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <string>
 
 #include "platform/machine.h"
 #include "platform/machine_state.h"
@@ -46,22 +50,58 @@ bool ReadOnly(const char* path) {
   return stat(path, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
 }
 
-void Open(DosFile& file, const char* path, int flags) {
-  if (file.open) FileClose(file);
-  if (ReadOnly(path)) return Fail(kAccessDenied);
-  int fd;
-  do fd = open(path, flags | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return Fail(DosCode(errno, false));
+// A created file is written beside its final name and renamed over it when closed, so the file
+// under that name is always either the old one or the whole new one, even if the program is killed
+// or the disk fills in the middle.
+struct Replacement {
+  std::string temporary, final;
+};
+std::map<int, Replacement> replacements;  // by descriptor
+
+void Adopt(DosFile& file, int fd) {
   file.open = true;
   file.descriptor = fd;
 }
 
+// Renames the written file over the old one; the new bytes reach the disk first.
+uint16_t Commit(int fd, const Replacement& r) {
+  uint16_t error = 0;
+  if (fsync(fd) != 0) error = DosCode(errno, true);
+  if (close(fd) != 0 && errno != EINTR && error == 0) error = DosCode(errno, true);
+  if (error == 0 && std::rename(r.temporary.c_str(), r.final.c_str()) != 0) error = DosCode(errno, true);
+  if (error != 0) unlink(r.temporary.c_str());
+  return error;
+}
+
 }  // namespace
 
-void FileOpenExisting(DosFile& file, const char* path) { Open(file, path, O_RDWR); }
+void FileOpenExisting(DosFile& file, const char* path) {
+  if (file.open) FileClose(file);
+  if (ReadOnly(path)) return Fail(kAccessDenied);
+  int fd;
+  do fd = open(path, O_RDWR | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Fail(DosCode(errno, false));
+  Adopt(file, fd);
+}
 
-void FileCreate(DosFile& file, const char* path) { Open(file, path, O_RDWR | O_CREAT | O_TRUNC); }
+void FileCreate(DosFile& file, const char* path) {
+  if (file.open) FileClose(file);
+  struct stat info;
+  if (ReadOnly(path) || (stat(path, &info) == 0 && S_ISDIR(info.st_mode))) return Fail(kAccessDenied);
+  const std::string final = path;
+  const size_t slash = final.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : final.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? final : final.substr(slash + 1);
+  std::string temporary = directory + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return Fail(errno == ENOENT ? uint16_t{kPathNotFound} : DosCode(errno, true));
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);  // as an ordinary new file would be
+  replacements[fd] = {temporary, final};
+  Adopt(file, fd);
+}
 
 void FileRead(DosFile& file, void* buffer, uint16_t count) {
   if (!file.open) return Fail(kFileNotOpen);
@@ -95,8 +135,27 @@ void FileWrite(DosFile& file, const void* buffer, uint16_t count) {
 void FileClose(DosFile& file) {
   if (!file.open) return Fail(kFileNotOpen);
   file.open = false;
+  if (auto r = replacements.find(file.descriptor); r != replacements.end()) {
+    const Replacement replacement = r->second;
+    replacements.erase(r);
+    if (uint16_t error = Commit(file.descriptor, replacement)) Fail(error);
+    return;
+  }
   if (close(file.descriptor) != 0 && errno != EINTR) Fail(DosCode(errno, true));
 }
+
+namespace pc {
+
+// At the end of the program a file still being created is dropped: its old version stays.
+void AbandonOpenFiles() {
+  for (const auto& [fd, r] : replacements) {
+    close(fd);
+    unlink(r.temporary.c_str());
+  }
+  replacements.clear();
+}
+
+}  // namespace pc
 
 uint16_t TakeIoError() {
   uint16_t code = machine.ioError;

@@ -107,6 +107,9 @@ void ResetKeyboardArrivals();
 uint32_t TimeOfDayHundredths();
 void ResetSpeakerReport();
 
+// Files still being created when the program ends are dropped, leaving their old versions.
+void AbandonOpenFiles();
+
 // Console output through DOS: the run-time error message and "^C".
 void DosWrite(const char* text);
 

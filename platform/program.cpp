@@ -15,6 +15,7 @@ Machine machine;
 
 // Power-on: a text screen with the cursor at the top left, nothing pressed, the speaker silent.
 void ResetMachine(uint32_t startHundredths) {
+  AbandonOpenFiles();
   std::memset(&machine, 0, sizeof machine);
   std::memset(FrameBuffer, 0, sizeof FrameBuffer);
   machine.startHundredths = startHundredths;
@@ -32,7 +33,10 @@ void StartPlatform() {
   pc::machine.textAttr = pc::machine.text[pc::machine.cursorRow][pc::machine.cursorCol].attribute;
 }
 
-void Terminate(uint8_t code) { throw pc::ProgramExit{code}; }
+void Terminate(uint8_t code) {
+  pc::AbandonOpenFiles();
+  throw pc::ProgramExit{code};
+}
 
 void CheckIo(std::source_location where) {
   const uint16_t code = pc::machine.ioError;

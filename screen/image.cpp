@@ -1,0 +1,77 @@
+// The PCX decoder: one pass over run-length tokens straight into the target, then the palette.
+//
+// It keeps the quirks the pictures were made for: only the first two header bytes are tested, the row
+// count comes from the low byte of Ymax, a run is never split at a row end (its excess shifts the later
+// rows right), 255 is transparent, and only registers 0-254 are loaded.
+//
+// A picture is still outside input to a decoder, so two bounds hold whatever the bytes say: nothing is
+// read past the image's stored size (the data ending early ends the picture, and then no palette is
+// loaded), and pixels that would land outside the 64,000-byte target are dropped while the drawing
+// position moves on as if they had been written.
+#include "screen/image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/machine.h"
+
+namespace {
+
+constexpr int64_t kTargetSize = kFrameBufferSize;
+constexpr uint8_t kTransparent = 255;
+constexpr uint8_t kPaletteMarker = 0x0C;
+
+// n pixels of value v from offset at, the part inside the target only.
+inline void Fill(uint8_t* target, int64_t at, uint32_t n, uint8_t v) {
+  const int64_t from = std::max<int64_t>(at, 0);
+  const int64_t to = std::min<int64_t>(at + n, kTargetSize);
+  if (from < to) std::memset(target + from, v, static_cast<size_t>(to - from));
+}
+
+void LoadPalette(const uint8_t* bytes, uint32_t size, uint32_t from) {
+  const uint8_t* end = bytes + size;
+  const uint8_t* marker = std::find(bytes + from, end, kPaletteMarker);
+  if (marker == end) return;
+  for (int i = 0; i < 255; i++) {
+    const uint8_t* rgb = marker + 1 + 3 * i;
+    if (end - rgb < 3) return;  // a cut-off palette loads only its whole entries
+    SetDacColor(static_cast<uint8_t>(i), rgb[0] >> 2, rgb[1] >> 2, rgb[2] >> 2);
+  }
+}
+
+}  // namespace
+
+void ShowImage(int16_t x, int16_t y, const EmbeddedImage& image, uint8_t* target, uint8_t loadPalette) {
+  const uint8_t* bytes = image.bytes;
+  const uint32_t size = image.size;
+  if (size < 128 || bytes[0] != 0x0A || bytes[1] != 0x05) return;
+
+  const uint16_t width = static_cast<uint16_t>((bytes[8] | bytes[9] << 8) + 1);
+  const int rows = bytes[10] + 1;
+  int64_t dest = (int64_t{y} << 8) + (int64_t{y} << 6) + x;  // 320 * y + x
+  uint32_t read = 128;
+  uint16_t rowCount = 0;
+  int rowsDone = 0;
+
+  for (;;) {
+    if (read >= size) return;  // the data ends before the picture does
+    const uint8_t token = bytes[read++];
+    if (token >= 0xC0) {
+      if (read >= size) return;
+      const uint8_t n = token & 0x3F;
+      const uint8_t v = bytes[read++];
+      rowCount = static_cast<uint16_t>(rowCount + n);
+      if (v != kTransparent) Fill(target, dest, n, v);
+      dest += n;
+    } else {
+      if (dest >= 0 && dest < kTargetSize) target[dest] = token;
+      dest++;
+      rowCount++;
+    }
+    if (rowCount < width) continue;
+    dest += kScreenWidth - width;
+    if (++rowsDone == rows) break;
+    rowCount = 0;
+  }
+  if (loadPalette == 1) LoadPalette(bytes, size, read);
+}
