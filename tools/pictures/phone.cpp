@@ -1,0 +1,330 @@
+// The phone picture shared by the five full screens: body, rails, LCD window, brand and keys.
+#include <algorithm>
+
+#include "pictures.hpp"
+
+namespace pictures {
+
+namespace {
+
+constexpr int kCornerR = 24;   // outline corner radius
+constexpr int kRailW = 14;     // width of the side rails at mid height
+constexpr int kRimW = 2;       // the rails thin to this rim along the top and bottom
+
+// ---------------------------------------------------------------- LCD window shape
+
+// Half a rounded corner: how far the edge of row t (0 = flat part) has moved in.
+int CornerInset(int radiusX, int t, int radiusY) {
+    const std::uint64_t q = static_cast<std::uint64_t>(radiusX) * radiusX *
+                            static_cast<std::uint64_t>(radiusY * radiusY - t * t);
+    return radiusX - RoundedRoot(q, radiusY);
+}
+
+// --------------------------------------------------------------- outline and rails
+
+// Inside test in eighths of a pixel for the rounded outline of the whole screen.
+bool InsideOutline8(int sx, int sy) {
+    const int w = kScreenW * 8, h = kScreenH * 8, r = kCornerR * 8;
+    const int cx = sx < r ? r : (sx > w - r ? w - r : sx);
+    const int cy = sy < r ? r : (sy > h - r ? h - r : sy);
+    const long dx = sx - cx, dy = sy - cy;
+    return sx >= 0 && sy >= 0 && sx < w && sy < h && dx * dx + dy * dy <= long{r} * r;
+}
+
+// Coverage of pixel (x, y) by the outline, 0..16, from a 4x4 grid of samples.
+int OutlineCoverage(int x, int y) {
+    int n = 0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) n += InsideOutline8(8 * x + 2 * i + 1, 8 * y + 2 * j + 1);
+    return n;
+}
+
+// Where pixel (x, y) lies across the metal band that runs round the phone: 0 at the
+// outer edge, 1024 at the inner edge, -1 on the face. The band is kRailW wide at the
+// sides and kRimW at top and bottom; in the corners its inner edge is a quarter ellipse.
+int BandPosition(int x, int y) {
+    const int px2 = 2 * x + 1, py2 = 2 * y + 1;  // pixel centre in half pixels
+    const int w2 = 2 * kScreenW, h2 = 2 * kScreenH, r2 = 2 * kCornerR;
+    const bool left = px2 < r2, right = px2 > w2 - r2, top = py2 < r2, bottom = py2 > h2 - r2;
+    if ((left || right) && (top || bottom)) {
+        const long dx = left ? r2 - px2 : px2 - (w2 - r2);
+        const long dy = top ? r2 - py2 : py2 - (h2 - r2);
+        const long a = 2 * (kCornerR - kRailW), b = 2 * (kCornerR - kRimW);
+        const long d2 = dx * dx + dy * dy;
+        // Squared radius of the inner ellipse along this direction.
+        const long rho2 = d2 == 0 ? a * a : d2 * a * a * b * b / (dx * dx * b * b + dy * dy * a * a);
+        if (d2 <= rho2) return -1;
+        const long d = static_cast<long>(Isqrt(static_cast<std::uint64_t>(d2 * 256)));
+        const long rho = static_cast<long>(Isqrt(static_cast<std::uint64_t>(rho2 * 256)));
+        const long outer = 16L * r2;
+        return static_cast<int>(Clamp(static_cast<int>((outer - d) * 1024 / (outer - rho)), 0, 1023));
+    }
+    if (left && px2 < 2 * kRailW) return px2 * 1024 / (2 * kRailW);
+    if (right && px2 > w2 - 2 * kRailW) return (w2 - px2) * 1024 / (2 * kRailW);
+    if (!left && !right && py2 < 2 * kRimW) return py2 * 1024 / (2 * kRimW);
+    if (!left && !right && py2 > h2 - 2 * kRimW) return (h2 - py2) * 1024 / (2 * kRimW);
+    if ((left || right) && px2 < 2 * kRailW) return px2 * 1024 / (2 * kRailW);
+    if ((left || right) && px2 > w2 - 2 * kRailW) return (w2 - px2) * 1024 / (2 * kRailW);
+    return -1;
+}
+
+// Brightness across a polished rail: dark lip, bright highlight, soft falloff, inner shadow.
+int RailProfile(int u) {
+    static constexpr int kU[] = {0, 110, 290, 420, 650, 870, 1024};
+    static constexpr int kV[] = {92, 150, 240, 214, 148, 100, 58};
+    for (int i = 1; i < 7; ++i)
+        if (u <= kU[i]) return Lerp(kV[i - 1], kV[i], u - kU[i - 1], kU[i] - kU[i - 1]);
+    return kV[6];
+}
+
+int MetalBrightness(int x, int y, int u) {
+    int v = RailProfile(u);
+    v += (100 - y) * 14 / 100;   // light falls from above
+    if (x > kScreenW / 2) v -= 8; // and a little from the left
+    return v;
+}
+
+// ------------------------------------------------------------------------ the face
+
+// Glossy black plastic: a faint top-to-bottom fall-off and a soft diagonal reflection.
+int FaceBrightness(int x, int y) {
+    int v = 3 + (200 - y) / 50;
+    const int s = 2 * x + 5 * y, centre = 430, halfWidth = 170;
+    const int off = s > centre ? s - centre : centre - s;
+    if (off < halfWidth && y < 150) v += (halfWidth - off) * 18 / halfWidth;
+    return v;
+}
+
+void PaintBody(Canvas& c) {
+    for (int y = 0; y < kScreenH; ++y)
+        for (int x = 0; x < kScreenW; ++x) {
+            const int cover = OutlineCoverage(x, y);
+            if (cover == 0) continue;  // the white surround stays
+            const int u = BandPosition(x, y);
+            int v;
+            Rgb colour;
+            if (u >= 0) {
+                v = MetalBrightness(x, y, u);
+                colour = Grey(v);
+            } else {
+                v = FaceBrightness(x, y);
+                // The face's edge against the rail catches a thin line of light.
+                if (BandPosition(x - 1, y) >= 0 || BandPosition(x + 1, y) >= 0) v += 16;
+                colour = FrameTone(v);
+            }
+            if (cover < 16) colour = Grey(Lerp(255, v, cover, 16));
+            c.at(x, y) = colour;
+        }
+}
+
+// ------------------------------------------------------------------ LCD and bezel
+
+void PaintWindowAndBezel(Canvas& c) {
+    constexpr int kReach = 6;
+    for (int y = 22 - kReach; y <= 142 + kReach; ++y)
+        for (int x = 58 - kReach; x <= 258 + kReach; ++x) {
+            if (InWindow(x, y)) {
+                c.at(x, y) = kLcd;
+                continue;
+            }
+            int best = 1 << 20, oy = 0, ox = 0;
+            for (int dy = -kReach; dy <= kReach; ++dy)
+                for (int dx = -kReach; dx <= kReach; ++dx) {
+                    const int d2 = dx * dx + dy * dy;
+                    if (d2 < best && InWindow(x + dx, y + dy)) {
+                        best = d2;
+                        ox = -dx;
+                        oy = -dy;
+                    }
+                }
+            if (best > 37) continue;
+            const int d = static_cast<int>(Isqrt(static_cast<std::uint64_t>(best) * 64));  // 8ths
+            const int facing = oy * 8 * 3 / std::max(d, 1) - ox * 8 / std::max(d, 1);  // -3..3ish
+            if (best <= 2)  // the glass's own edge, a shade off the LCD green
+                c.at(x, y) = LcdEdge(12 + facing);
+            else if (best <= 5)
+                c.at(x, y) = LcdEdge(7 + facing);
+            else if (best <= 10)  // the gap where glass meets frame
+                c.at(x, y) = LcdEdge(2 + facing / 2);
+            else if (best <= 26)  // a smoked lens round the glass, lit from below
+                c.at(x, y) = Grey(24 + facing * 3 + (y - 22) / 10);
+            else  // its rim catches the light from above
+                c.at(x, y) = Grey(84 - facing * 14);
+        }
+}
+
+// ----------------------------------------------------------------------- brand
+
+void PaintBrand(Canvas& c) {
+    static const std::vector<std::string_view> kLetters[5] = {
+        {"###........###", "###.......###.", "###......###..", "###.....###...",
+         "###....###....", "###...###.....", "###..###......", "#######.......",
+         "###.####......", "###..####.....", "###...####....", "###....####...",
+         "###.....####..", "###......####."},
+        {".....######.....", "...##########...", "..####....####..", ".###........###.",
+         "###..........###", "###..........###", "###..........###", "###..........###",
+         "###..........###", "###..........###", ".###........###.", "..####....####..",
+         "...##########...", ".....######....."},
+        {"###########...", "############..", "###......####.", "###.......###.",
+         "###.......###.", "###......####.", "############..", "###########...",
+         "###.....###...", "###......###..", "###.......###.", "###.......###.",
+         "###........###", "###........###"},
+        {"###.........###", "###.........###", ".###.......###.", ".###.......###.",
+         "..###.....###..", "..###.....###..", "...###...###...", "...###...###...",
+         "....###.###....", "....###.###....", ".....#####.....", ".....#####.....",
+         "......###......", "......###......"},
+        {".....######.....", "...##########...", "..####....####..", ".###........###.",
+         "###..........###", "###..........###", "###..........###", "###..........###",
+         "###..........###", "###..........###", ".###........###.", "..####....####..",
+         "...##########...", ".....######....."},
+    };
+    int x = 117;
+    for (const auto& letter : kLetters) {
+        for (int r = 0; r < 14; ++r)
+            for (int col = 0; col < static_cast<int>(letter[r].size()); ++col)
+                if (letter[r][col] == '#') c.at(x + col, 2 + r) = Grey(248 - r * 4);
+        x += static_cast<int>(letter[0].size()) + 3;
+    }
+}
+
+// A small green charge lamp to the left of the brand.
+void PaintLamp(Canvas& c, int x, int y) {
+    static constexpr std::string_view kLamp[5] = {".rrr.", "rsbbr", "rbcbr", "rbbbr", ".rrr."};
+    static constexpr Rgb kRing{20, 70, 40}, kBulb{40, 160, 80}, kCore{90, 220, 120},
+        kGlint{200, 255, 210};
+    for (int r = 0; r < 5; ++r)
+        for (int col = 0; col < 5; ++col) {
+            const char k = kLamp[r][col];
+            if (k != '.')
+                c.at(x + col, y + r) = k == 'r' ? kRing : k == 'b' ? kBulb : k == 'c' ? kCore : kGlint;
+        }
+}
+
+// ------------------------------------------------------------------------ keys
+
+// Depth of (x, y) inside a rounded rectangle in 16ths of a pixel, negative outside.
+int RoundRectDepth(int x, int y, Box b, int r) {
+    const int px = 32 * x + 16, py = 32 * y + 16;  // 32nds, centre of the pixel
+    const int x1 = 32 * b.x1, y1 = 32 * b.y1, x2 = 32 * (b.x2 + 1), y2 = 32 * (b.y2 + 1);
+    const int rr = 32 * r;
+    const int cx = Clamp(px, x1 + rr, x2 - rr), cy = Clamp(py, y1 + rr, y2 - rr);
+    if (cx == px || cy == py) {
+        const int d = std::min({px - x1, x2 - px, py - y1, y2 - py});
+        return d / 2;
+    }
+    const long dx = px - cx, dy = py - cy;
+    return (rr - static_cast<int>(Isqrt(static_cast<std::uint64_t>(dx * dx + dy * dy)))) / 2;
+}
+
+// Depth inside an ellipse in 16ths of a pixel (approximate away from the rim).
+int EllipseDepth(int x, int y, int cx2, int cy2, int rx, int ry) {
+    const long dx = 2L * x + 1 - cx2, dy = 2L * y + 1 - cy2;  // half pixels
+    // Normalised radius in 1024ths.
+    const long q = (dx * dx * ry * ry + dy * dy * rx * rx) * 1024 * 1024 /
+                   (4L * rx * rx * ry * ry);
+    const long n = static_cast<long>(Isqrt(static_cast<std::uint64_t>(q)));
+    return static_cast<int>((1024 - n) * std::min(rx, ry) * 16 / 1024);
+}
+
+struct Key {
+    bool ellipse;
+    Box box;        // for rounded keys
+    int radius;
+    int cx2, cy2, rx, ry;  // for the round key, centre in half pixels
+};
+
+int KeyDepth(const Key& k, int x, int y) {
+    return k.ellipse ? EllipseDepth(x, y, k.cx2, k.cy2, k.rx, k.ry)
+                     : RoundRectDepth(x, y, k.box, k.radius);
+}
+
+void PaintKey(Canvas& c, const Key& k, int top, int bottom) {
+    for (int y = top - 3; y <= bottom + 4; ++y)
+        for (int x = 0; x < kScreenW; ++x) {
+            const int d = KeyDepth(k, x, y);
+            if (d < -40) continue;
+            if (d < 0) {
+                // A soft shadow falls on the face below the key.
+                if (KeyDepth(k, x, y - 2) >= 0) c.at(x, y) = FrameTone(0);
+                continue;
+            }
+            const int gy = KeyDepth(k, x, y + 1) - KeyDepth(k, x, y - 1);
+            const int gx = KeyDepth(k, x + 1, y) - KeyDepth(k, x - 1, y);
+            int v = Lerp(206, 118, y - top, std::max(bottom - top, 1));
+            if (d < 40) v += (gy * 3 + gx) * (40 - d) / 40 * 3 / 8;
+            if (d < 14) v = v * 2 / 5;  // the dark seam round the key
+            c.at(x, y) = Grey(v);
+        }
+}
+
+// A short rounded bar of light blue, lit along its top edge.
+void PaintStroke(Canvas& c, int cx, int y) {
+    for (int dx = -8; dx <= 8; ++dx) {
+        const int edge = dx < 0 ? -dx : dx;
+        const int fade = edge >= 7 ? edge - 6 : 0;  // the rounded ends sit a little darker
+        if (edge < 8) c.at(cx + dx, y) = SoftBlue(5 - fade);
+        c.at(cx + dx, y + 1) = SoftBlue(edge == 8 ? 2 : 3 - fade);
+        c.at(cx + dx, y + 2) = SoftBlue(edge == 8 ? 1 : 2 - fade);
+        if (edge < 8) c.at(cx + dx, y + 3) = SoftBlue(0);
+    }
+}
+
+void PaintChevron(Canvas& c, int cx, int tipY) {
+    for (int i = 0; i <= 8; ++i)
+        for (int t = 0; t < 3; ++t) {
+            c.at(cx - i, tipY + i + t) = Grey(44);
+            c.at(cx + 1 + i, tipY + i + t) = Grey(44);
+        }
+    for (int i = 0; i <= 8; ++i) {
+        c.at(cx - i, tipY + i + 3) = Grey(236);
+        c.at(cx + 1 + i, tipY + i + 3) = Grey(236);
+    }
+}
+
+void PaintKeys(Canvas& c) {
+    const Key left{false, {38, 151, 112, 174}, 10, 0, 0, 0, 0};
+    const Key right{false, {207, 151, 281, 174}, 10, 0, 0, 0, 0};
+    const Key centre{true, {}, 0, 320, 336, 26, 17};
+    PaintKey(c, left, 151, 174);
+    PaintKey(c, right, 151, 174);
+    PaintKey(c, centre, 151, 185);
+    PaintStroke(c, 75, 161);
+    PaintStroke(c, 244, 161);
+    PaintChevron(c, 159, 162);
+}
+
+}  // namespace
+
+bool WindowSpan(int y, int& left, int& right) {
+    if (y < 22 || y > 142) return false;
+    left = 59;
+    right = 257;
+    if (y <= 30) {  // a wide, shallow top curve
+        left += CornerInset(59, 30 - y, 8);
+        right -= CornerInset(55, 30 - y, 8);
+    } else if (y >= 128) {  // the chin curve
+        left += CornerInset(74, y - 127, 15);
+        right -= CornerInset(75, y - 127, 15);
+    } else if (y >= 52 && y <= 112) {  // the glass bulges by a pixel at mid height
+        left = 58;
+        right = 258;
+    }
+    return true;
+}
+
+bool InWindow(int x, int y) {
+    int l, r;
+    return WindowSpan(y, l, r) && x >= l && x <= r;
+}
+
+Canvas DrawPhone() {
+    Canvas c(kScreenW, kScreenH, kWhite);
+    PaintBody(c);
+    PaintWindowAndBezel(c);
+    PaintBrand(c);
+    PaintLamp(c, 96, 7);
+    PaintKeys(c);
+    return c;
+}
+
+}  // namespace pictures
