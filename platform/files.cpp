@@ -58,6 +58,15 @@ struct Replacement {
 };
 std::map<int, Replacement> replacements;  // by descriptor
 
+// DOS tells a missing file (2) from a missing directory on the way to it (3).
+uint16_t MissingCode(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return kFileNotFound;
+  struct stat info;
+  const std::string directory = path.substr(0, slash);
+  return stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? kFileNotFound : kPathNotFound;
+}
+
 void Adopt(DosFile& file, int fd) {
   file.open = true;
   file.descriptor = fd;
@@ -81,7 +90,7 @@ void FileOpenExisting(DosFile& file, const char* path) {
   int fd;
   do fd = open(path, O_RDWR | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return Fail(DosCode(errno, false));
+  if (fd < 0) return Fail(errno == ENOENT ? MissingCode(path) : DosCode(errno, false));
   Adopt(file, fd);
 }
 
@@ -95,7 +104,7 @@ void FileCreate(DosFile& file, const char* path) {
   const std::string name = slash == std::string::npos ? final : final.substr(slash + 1);
   std::string temporary = directory + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return Fail(errno == ENOENT ? uint16_t{kPathNotFound} : DosCode(errno, true));
+  if (fd < 0) return Fail(errno == ENOENT ? MissingCode(path) : DosCode(errno, true));
   const mode_t mask = umask(0);
   umask(mask);
   fchmod(fd, 0666 & ~mask);  // as an ordinary new file would be

@@ -12,6 +12,9 @@ namespace key = pc::key;
 
 constexpr uint64_t kRepeatDelayUs = 500'000;
 constexpr uint64_t kRepeatPeriodUs = 92'000;  // about 10.9 a second
+// A release this soon after its press came together with it: a tap shorter than any finger's, from a
+// tool or a host that delivers both at once.
+constexpr uint64_t kTogetherUs = 20'000;
 
 // Characters of the main block for scan codes 00h-39h, without and with Shift (US layout).
 // A blank in these tables stands for "no character" except at 39h, the space bar.
@@ -167,8 +170,9 @@ void ApplyRelease(PcKey k) {
   m.port60 = static_cast<uint8_t>((k & 0xFF) | 0x80);
 }
 
-// Host-side view of which keys are down, so the host's own auto-repeat is ignored.
+// Host-side view of which keys are down (and since when), so the host's own auto-repeat is ignored.
 bool arrivedDown[pc::kKeyCount];
+uint64_t arrivedDownUs[pc::kKeyCount];
 
 }  // namespace
 
@@ -180,8 +184,10 @@ void KeyArrived(PcKey k, bool down) {
   if (isDown == down) return;
   if (m.queueCount == sizeof m.queue / sizeof m.queue[0]) return;  // keys faster than any program reads
   isDown = down;
+  const uint64_t now = HostNowUs();
+  if (down) arrivedDownUs[KeyIndex(k)] = now;
   uint16_t slot = (m.queueHead + m.queueCount) % (sizeof m.queue / sizeof m.queue[0]);
-  m.queue[slot] = {HostNowUs(), k, down};
+  m.queue[slot] = {now, k, down, arrivedDownUs[KeyIndex(k)]};
   m.queueCount++;
 }
 
@@ -197,9 +203,10 @@ uint64_t NextKeyboardEventUs() {
 
 bool KeyboardInputPending() { return machine.queueCount > 0; }
 
-// Transitions go in one at a time: after a key goes down, whatever follows waits until the program has
-// made a keyboard call, so a tap that arrives whole is still seen down, as on a PC where it lasts some
-// milliseconds. Typematic repeats of the last key pressed come in between, in time order.
+// Transitions go in at their times, in order, with typematic repeats of the last key pressed in
+// between. One exception: a release that came together with its press waits, and everything behind
+// it, until the program has made a keyboard call since the press, so a tap that arrives whole is
+// still seen down, as on a PC where it lasts some milliseconds.
 void ApplyKeyboardInput(bool programLooks) {
   Machine& m = machine;
   if (programLooks) m.programLooked = true;
@@ -215,7 +222,7 @@ void ApplyKeyboardInput(bool programLooks) {
       continue;
     }
     if (!queued || frontUs > now) break;
-    if (!front.down && !m.programLooked) break;
+    if (!front.down && !m.programLooked && front.timeUs - front.pressUs < kTogetherUs) break;
     KeyTransition t = front;
     m.queueHead = (m.queueHead + 1) % kSlots;
     m.queueCount--;

@@ -38,6 +38,7 @@ struct KeyTransition {
   uint64_t timeUs;
   PcKey key;
   bool down;
+  uint64_t pressUs;  // of a release: when its key went down
 };
 
 // Thrown by Terminate and caught where the host started the program; carries the exit code.

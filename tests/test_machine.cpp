@@ -1,0 +1,233 @@
+// The emulated PC: keyboard buffer and port 60h, typematic, Ctrl-Break and Ctrl-C, the console,
+// the speaker, random numbers and video modes.
+#include <algorithm>
+#include <set>
+
+#include "support.h"
+
+namespace {
+
+using test::MachineTest;
+namespace key = pc::key;
+
+std::string TextRow(int row) {
+  std::string s;
+  for (const pc::TextCell& c : pc::machine.text[row]) s += static_cast<char>(c.character);
+  return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+using Keyboard = MachineTest;
+
+TEST_F(Keyboard, BiosWordsAndPort60ForPressAndRelease) {
+  const struct {
+    std::vector<pc::PcKey> keys;
+    uint16_t word;
+    uint8_t make;
+  } cases[] = {
+      {{key::kUp}, 0x4800, 0x48},      {{key::kKeypad8}, 0x4800, 0x48}, {{key::kEnter}, 0x1C0D, 0x1C},
+      {{key::kKeypadEnter}, 0x1C0D, 0x1C}, {{key::kEsc}, 0x011B, 0x01}, {{0x1E}, 0x1E61, 0x1E},
+      {{key::kLeftShift, 0x1E}, 0x1E41, 0x1E}, {{key::kKeypad2}, 0x5000, 0x50},
+  };
+  for (const auto& c : cases) {
+    headless::Press(test::NowMs(), c.keys, 40);
+    ASSERT_TRUE(KeyAvailable());
+    EXPECT_EQ(ReadKeyScan(), c.word);
+    EXPECT_EQ(LastScanCode(), c.make) << "down";
+    WaitMs(100);
+    EXPECT_FALSE(KeyAvailable());
+    EXPECT_EQ(LastScanCode(), (c.keys.front() & 0xFF) | 0x80) << "after the release (a chord's first key last)";
+  }
+}
+
+TEST_F(Keyboard, ExtendedKeyHoldsItsSecondHalfForReadKeyChar) {
+  headless::Press(0, {key::kUp});
+  headless::Press(100, {0x1E});  // 'a'
+  EXPECT_EQ(ReadKeyChar(), 0);
+  EXPECT_TRUE(KeyAvailable()) << "the held half counts as a key";
+  // ReadKeyScan ignores the half and waits for the next real key.
+  EXPECT_EQ(ReadKeyScan(), 0x1E61);
+  EXPECT_EQ(test::NowMs(), 100u);
+  EXPECT_TRUE(KeyAvailable());
+  EXPECT_EQ(ReadKeyChar(), 0x48);
+  EXPECT_FALSE(KeyAvailable());
+}
+
+TEST_F(Keyboard, BufferHoldsFifteenKeysAndDropsTheRest) {
+  for (int i = 0; i < 17; i++) headless::Press(static_cast<uint64_t>(i) * 100, {static_cast<pc::PcKey>(0x10 + i % 10)});
+  WaitMs(2000);
+  int taken = 0;
+  while (KeyAvailable()) {
+    ReadKeyScan();
+    taken++;
+  }
+  EXPECT_EQ(taken, 15);
+}
+
+TEST_F(Keyboard, TapArrivingWholeIsSeenDownFirst) {
+  headless::Press(0, {key::kEnter}, 0);
+  ASSERT_TRUE(KeyAvailable());
+  ReadKeyScan();
+  EXPECT_EQ(LastScanCode(), 0x1C);
+  KeyAvailable();
+  EXPECT_EQ(LastScanCode(), 0x9C);
+}
+
+TEST_F(Keyboard, KeyReleasedDuringAWaitShowsItsBreakCode) {
+  headless::Press(10, {key::kEnter}, 10);
+  WaitMs(54);
+  ASSERT_TRUE(KeyAvailable());
+  ReadKeyScan();
+  EXPECT_EQ(LastScanCode(), 0x9C);
+}
+
+TEST_F(Keyboard, KeysTypedDuringALongWaitGoInAtTheirOwnTimes) {
+  headless::Press(10, {key::kEsc}, 50);
+  headless::Press(100, {key::kUp}, 50);
+  WaitMs(780);
+  EXPECT_EQ(ReadKeyChar(), 27);
+  EXPECT_EQ(LastScanCode(), 0xC8) << "both keys were down and up long before the read";
+  EXPECT_EQ(ReadKeyChar(), 0);
+  EXPECT_EQ(ReadKeyChar(), 0x48);
+}
+
+TEST_F(Keyboard, HeldKeyRepeatsAfterHalfASecondAboutElevenTimesASecond) {
+  headless::Press(0, {key::kDown}, 1000);
+  WaitMs(1000);
+  int words = 0;
+  while (KeyAvailable()) {
+    EXPECT_EQ(ReadKeyScan(), 0x5000);
+    words++;
+  }
+  EXPECT_EQ(words, 7) << "the press and repeats at 500, 592, 684, 776, 868 and 960 ms";
+  EXPECT_EQ(LastScanCode(), 0xD0);
+}
+
+TEST_F(Keyboard, CtrlBreakInReadKeyCharEchoesCaretCAndEnds255) {
+  headless::Press(0, {0x1E});
+  headless::Press(10, {key::kLeftCtrl, key::kBreak});
+  WaitMs(20);
+  EXPECT_EQ(LastScanCode(), 0xC6);
+  headless::Outcome outcome = Run([] { ReadKeyChar(); });
+  EXPECT_EQ(outcome.exitCode, 255);
+  EXPECT_EQ(TextRow(0), "^C");
+  EXPECT_EQ(pc::machine.bufferHead, pc::machine.bufferTail) << "buffer emptied";
+}
+
+TEST_F(Keyboard, CtrlBreakWordReadsAsThreeAndCtrlReleaseShows9D) {
+  headless::Press(0, {key::kLeftCtrl, key::kBreak}, 30);
+  WaitMs(100);
+  EXPECT_EQ(LastScanCode(), 0x9D);
+  EXPECT_TRUE(KeyAvailable());
+  EXPECT_EQ(ReadKeyScan(), 0x0000);
+}
+
+TEST_F(Keyboard, CtrlBreakEndsTheNextConsoleWrite) {
+  headless::Press(0, {key::kLeftCtrl, key::kBreak});
+  WaitMs(10);
+  EXPECT_EQ(Run([] { ConsoleWrite("Bye"); }).exitCode, 255);
+  EXPECT_EQ(TextRow(0), "Bye^C") << "the write does its own work first";
+}
+
+using Console = MachineTest;
+
+TEST_F(Console, WrapsPastColumn80AndScrollsBelowRow25) {
+  ConsoleSetAttr(0x1E);
+  for (int row = 0; row < 25; row++) {
+    ConsoleWrite(std::string(80, static_cast<char>('A' + row)).c_str());
+  }
+  // 25 full rows: the cursor wrapped to a 26th row, which scrolled the screen up once.
+  EXPECT_EQ(TextRow(0), std::string(80, 'B'));
+  EXPECT_EQ(TextRow(23), std::string(80, 'Y'));
+  EXPECT_EQ(TextRow(24), "");
+  EXPECT_EQ(pc::machine.text[24][0].attribute, 0x1E) << "the new row is blank in the attribute";
+  EXPECT_EQ(pc::machine.cursorRow, 24);
+  EXPECT_EQ(pc::machine.cursorCol, 0);
+}
+
+TEST_F(Console, GotoClearAndClearToEndOfLine) {
+  ConsoleGoto(81, 1);
+  ConsoleGoto(1, 26);
+  EXPECT_EQ(pc::machine.cursorCol, 0) << "places off the screen are ignored";
+  ConsoleGoto(70, 3);
+  ConsoleSetAttr(0x4F);
+  ConsoleClearToEol();
+  EXPECT_EQ(pc::machine.text[2][68].attribute, 0x07);
+  EXPECT_EQ(pc::machine.text[2][69].attribute, 0x4F);
+  EXPECT_EQ(pc::machine.text[2][79].attribute, 0x4F);
+  ConsoleWrite("x");
+  ConsoleSetAttr(0x17);
+  ConsoleClear();
+  EXPECT_EQ(pc::machine.text[2][69].character, ' ');
+  EXPECT_EQ(pc::machine.text[2][69].attribute, 0x17);
+  EXPECT_EQ(pc::machine.cursorRow + pc::machine.cursorCol, 0);
+}
+
+using Speaker = MachineTest;
+
+TEST_F(Speaker, EighteenHertzChangesNothingNineteenLoadsTheDivisor) {
+  SpeakerOn(18);
+  EXPECT_TRUE(headless::SpeakerLog().empty());
+  EXPECT_EQ(pc::machine.port61 & 3, 0);
+  SpeakerOn(19);
+  EXPECT_EQ(pc::machine.port61 & 3, 3);
+  ASSERT_EQ(headless::SpeakerLog().size(), 1u);
+  EXPECT_EQ(headless::SpeakerLog()[0].divisor, 1193181 / 19);
+  SpeakerOn(19);
+  EXPECT_EQ(headless::SpeakerLog().size(), 1u) << "the same tone again is no change";
+  pc::machine.port61 |= 0x30;
+  SpeakerOff();
+  EXPECT_EQ(pc::machine.port61, 0x30) << "only bits 0 and 1 are cleared";
+  ASSERT_EQ(headless::SpeakerLog().size(), 2u);
+  EXPECT_EQ(headless::SpeakerLog()[1].divisor, 0);
+}
+
+using Time = MachineTest;
+
+TEST_F(Time, WaitMsMovesTheClockExactly) {
+  WaitMs(0);
+  EXPECT_EQ(HostNowUs(), 0u);
+  WaitMs(54);
+  WaitMs(65535);
+  EXPECT_EQ(HostNowUs(), (54u + 65535u) * 1000);
+}
+
+TEST_F(Time, RandomBelowIsInRangeRepeatableAndCoversEveryValue) {
+  headless::Start(12345);
+  SeedRandom();
+  std::vector<uint16_t> first;
+  std::set<uint16_t> seen;
+  for (int i = 0; i < 2000; i++) {
+    first.push_back(RandomBelow(44));
+    seen.insert(first.back());
+  }
+  EXPECT_EQ(*std::max_element(first.begin(), first.end()), 43);
+  EXPECT_EQ(seen.size(), 44u);
+  headless::Start(12345);
+  SeedRandom();
+  for (uint16_t v : first) ASSERT_EQ(RandomBelow(44), v);
+  EXPECT_EQ(RandomBelow(1), 0);
+  EXPECT_EQ(RandomBelow(0), 0);
+}
+
+TEST_F(Time, TimeOfDayAdvancesWithTheMachineClock) {
+  headless::Start(23u * 360000 + 59 * 6000 + 59 * 100 + 99);  // 23:59:59.99
+  EXPECT_EQ(pc::TimeOfDayHundredths(), 8639999u);
+  WaitMs(10);
+  EXPECT_EQ(pc::TimeOfDayHundredths(), 0u) << "midnight wraps";
+}
+
+using Video = MachineTest;
+
+TEST_F(Video, Mode13hClearsTheScreenAndSetsDefaultColours) {
+  FrameBuffer[1234] = 9;
+  SetDacColor(7, 1, 2, 3);
+  SetVideoMode(0x13);
+  EXPECT_TRUE(std::all_of(FrameBuffer, FrameBuffer + kFrameBufferSize, [](uint8_t p) { return p == 0; }));
+  EXPECT_EQ(pc::machine.dac[7][0], 42);
+  EXPECT_EQ(pc::machine.dac[15][2], 63);
+  SetDacColor(200, 255, 64, 63);
+  EXPECT_EQ(pc::machine.dac[200][0], 63) << "registers hold 6 bits";
+  EXPECT_EQ(pc::machine.dac[200][1], 0);
+}
+
+}  // namespace
