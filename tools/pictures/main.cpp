@@ -9,9 +9,10 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: draw-pictures [OUTDIR] [--png DIR]\n"
+    std::fprintf(stderr, "usage: draw-pictures [OUTDIR] [--png DIR] | --colours\n"
                          "  OUTDIR     write the seven .pcx files there\n"
-                         "  --png DIR  write PNG renderings there\n");
+                         "  --png DIR  write PNG renderings there\n"
+                         "  --colours  list how the drawn colours fill the palette\n");
     return 2;
 }
 
@@ -25,19 +26,26 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 
 int main(int argc, char** argv) {
     std::string pcxDir, pngDir;
+    bool plan = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--png" && i + 1 < argc && pngDir.empty())
+        if (arg == "--colours")
+            plan = true;
+        else if (arg == "--png" && i + 1 < argc && pngDir.empty())
             pngDir = argv[++i];
         else if (!arg.empty() && arg[0] != '-' && pcxDir.empty())
             pcxDir = arg;
         else
             return Usage();
     }
-    if (pcxDir.empty() && pngDir.empty()) return Usage();
+    if (pcxDir.empty() && pngDir.empty() && !plan) return Usage();
     try {
         using namespace pictures;
         const std::vector<Picture> all = DrawAllPictures();
+        if (plan) {
+            std::fputs(ColourPlan(all, true).c_str(), stdout);
+            if (pcxDir.empty() && pngDir.empty()) return 0;
+        }
         const Palette palette = BuildPalette(all);
         for (const Picture& p : all) {
             const int w = p.canvas.width(), h = p.canvas.height();

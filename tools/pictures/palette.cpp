@@ -1,5 +1,4 @@
 // The shared palette: the pictures' colours in ascending order, with the fixed entries pinned.
-#include <cstdio>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -50,62 +49,68 @@ std::vector<Rgb> Fillers(Rgb lo, Rgb hi, int count, const std::set<Rgb>& taken) 
     return out;
 }
 
-}  // namespace
-
-Palette BuildPalette(const std::vector<Picture>& pictures) {
+std::set<Rgb> UsedColours(const std::vector<Picture>& pictures) {
     std::set<Rgb> used;
     for (const Picture& p : pictures)
         for (int y = 0; y < p.canvas.height(); ++y)
             for (int x = 0; x < p.canvas.width(); ++x) used.insert(p.canvas.at(x, y));
+    return used;
+}
+
+// The drawn colours that sort between fixed entry f-1 and fixed entry f.
+std::vector<Rgb> Run(const std::set<Rgb>& used, std::size_t f) {
+    return {used.upper_bound(kFixed[f - 1].colour), used.lower_bound(kFixed[f].colour)};
+}
+
+int Room(std::size_t f) { return kFixed[f].index - kFixed[f - 1].index - 1; }
+
+}  // namespace
+
+std::string ColourPlan(const std::vector<Picture>& pictures, bool listColours) {
+    const std::set<Rgb> used = UsedColours(pictures);
+    std::string out = std::to_string(used.size()) + " colours drawn, " +
+                      std::to_string(kUsedColours) + " planned\n";
+    for (std::size_t f = 1; f < std::size(kFixed); ++f) {
+        const std::vector<Rgb> run = Run(used, f);
+        if (Room(f) == 0 && run.empty()) continue;  // neighbouring fixed entries
+        out += "  indices " + std::to_string(kFixed[f - 1].index + 1) + ".." +
+               std::to_string(kFixed[f].index - 1) + ": " + std::to_string(run.size()) +
+               " drawn, room " + std::to_string(Room(f)) + "\n";
+        if (listColours && !run.empty()) {
+            out += "   ";
+            for (Rgb c : run) out += " " + Describe(c);
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+Palette BuildPalette(const std::vector<Picture>& pictures) {
+    const std::set<Rgb> used = UsedColours(pictures);
     if (*used.begin() < kInk) throw std::logic_error("colour below the ink: " + Describe(*used.begin()));
     if (*used.rbegin() != kWhite) throw std::logic_error("a colour sorts above white");
-
-    // Each run of indices between two fixed entries holds the drawn colours that sort
-    // between them, topped up with unused fillers. A report of every run goes with any error.
-    std::vector<std::vector<Rgb>> runs;
-    std::string report;
-    bool fits = true;
-    for (std::size_t f = 1; f < std::size(kFixed); ++f) {
-        const Fixed& prev = kFixed[f - 1];
-        const Fixed& next = kFixed[f];
-        const int room = next.index - prev.index - 1;
-        runs.emplace_back(used.upper_bound(prev.colour), used.lower_bound(next.colour));
-        const int n = static_cast<int>(runs.back().size());
-        fits = fits && n <= room;
-#ifdef PICTURES_DRAFT
-        for (Rgb c : runs.back()) std::fprintf(stderr, " %s", Describe(c).c_str());
-        std::fprintf(stderr, "\n");
-#endif
-        report += "\n  indices " + std::to_string(prev.index + 1) + ".." +
-                  std::to_string(next.index - 1) + ": " + std::to_string(n) + " drawn, room " +
-                  std::to_string(room);
-    }
     for (const Fixed& fixed : kFixed)
         if (!used.count(fixed.colour))
             throw std::logic_error("fixed colour " + Describe(fixed.colour) + " is not drawn");
-#ifdef PICTURES_DRAFT
-    if (!fits) 
-#else
-    if (!fits || static_cast<int>(used.size()) != kUsedColours)
-#endif
-        throw std::logic_error("the pictures show " + std::to_string(used.size()) +
-                               " colours, the palette plan is for " +
-                               std::to_string(kUsedColours) + report);
+    bool fits = static_cast<int>(used.size()) == kUsedColours;
+    for (std::size_t f = 1; f < std::size(kFixed); ++f)
+        fits = fits && static_cast<int>(Run(used, f).size()) <= Room(f);
+    if (!fits) throw std::logic_error("the colours do not fit the palette plan: " + ColourPlan(pictures, false));
 
+    // Each run of indices between two fixed entries holds the drawn colours that sort
+    // between them, topped up with unused fillers.
     std::vector<Rgb> entries{kFixed[0].colour};
     for (std::size_t f = 1; f < std::size(kFixed); ++f) {
-        const Fixed& prev = kFixed[f - 1];
-        const Fixed& next = kFixed[f];
-        std::vector<Rgb>& run = runs[f - 1];
-        const int room = next.index - prev.index - 1;
-        for (Rgb filler : Fillers(prev.colour, next.colour, room - static_cast<int>(run.size()), used))
+        std::vector<Rgb> run = Run(used, f);
+        for (Rgb filler : Fillers(kFixed[f - 1].colour, kFixed[f].colour,
+                                  Room(f) - static_cast<int>(run.size()), used))
             run.push_back(filler);
         const std::set<Rgb> sorted(run.begin(), run.end());
         entries.insert(entries.end(), sorted.begin(), sorted.end());
-        if (static_cast<int>(entries.size()) != next.index)
-            throw std::logic_error(Describe(next.colour) + " drifted to index " +
+        if (static_cast<int>(entries.size()) != kFixed[f].index)
+            throw std::logic_error(Describe(kFixed[f].colour) + " drifted to index " +
                                    std::to_string(entries.size()));
-        entries.push_back(next.colour);
+        entries.push_back(kFixed[f].colour);
     }
 
     Palette palette;

@@ -242,19 +242,29 @@ void PaintKey(Canvas& c, const Key& k, int top, int bottom) {
     for (int y = top - 3; y <= bottom + 4; ++y)
         for (int x = 0; x < kScreenW; ++x) {
             const int d = KeyDepth(k, x, y);
-            if (d < -40) continue;
-            if (d < 0) {
-                // A soft shadow falls on the face below the key.
-                if (KeyDepth(k, x, y - 2) >= 0) c.at(x, y) = FrameTone(0);
-                continue;
-            }
+            if (d < -24) continue;
             const int gy = KeyDepth(k, x, y + 1) - KeyDepth(k, x, y - 1);
             const int gx = KeyDepth(k, x + 1, y) - KeyDepth(k, x - 1, y);
-            int v = Lerp(206, 118, y - top, std::max(bottom - top, 1));
-            if (d < 40) v += (gy * 3 + gx) * (40 - d) / 40 * 3 / 8;
+            if (d < 0) {
+                // The key sits in a shallow well whose lower lip catches the light.
+                c.at(x, y) = FrameTone(12 - gy / 2 - gx / 4);
+                continue;
+            }
+            int v = Lerp(212, 112, y - top, std::max(bottom - top, 1));
+            if (d < 56) v += (gy * 3 + gx) * (56 - d) / 56 / 2;
             if (d < 14) v = v * 2 / 5;  // the dark seam round the key
             c.at(x, y) = Grey(v);
         }
+}
+
+// The microphone: a short slot at the bottom, its lower edge lit.
+void PaintMicrophone(Canvas& c) {
+    for (int x = 152; x <= 167; ++x) {
+        const bool end = x == 152 || x == 167;
+        c.at(x, 191) = FrameTone(end ? 4 : 0);
+        c.at(x, 192) = FrameTone(end ? 10 : 0);
+        c.at(x, 193) = Grey(end ? 40 : 49);
+    }
 }
 
 // A short rounded bar of light blue, lit along its top edge.
@@ -291,6 +301,7 @@ void PaintKeys(Canvas& c) {
     PaintStroke(c, 75, 161);
     PaintStroke(c, 244, 161);
     PaintChevron(c, 159, 162);
+    PaintMicrophone(c);
 }
 
 }  // namespace

@@ -92,6 +92,8 @@ std::vector<Picture> DrawAllPictures();
 using Palette = std::array<Rgb, 256>;
 // Builds the shared palette from the pictures' colours; throws if a fixed entry drifts.
 Palette BuildPalette(const std::vector<Picture>& pictures);
+// How the drawn colours fall between the fixed entries, for whoever retunes the art.
+std::string ColourPlan(const std::vector<Picture>& pictures, bool listColours);
 std::vector<std::uint8_t> ToIndices(const Canvas& c, const Palette& palette);
 
 // ---- output (pcx.cpp, png.cpp) ----
