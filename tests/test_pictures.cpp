@@ -327,7 +327,7 @@ TEST(PicturePhone, FiveScreensAgreeOutsideTheWindow) {
         EXPECT_EQ(differing, 0);
         EXPECT_EQ(lcdOutside, 0);
     }
-    // The surround is white and the frame holds the ink colour, so neither test is empty.
+    // The corners show the white surround round the phone.
     EXPECT_EQ(reference.at(0, 0), 229);
     EXPECT_EQ(reference.at(319, 199), 229);
 }
@@ -351,10 +351,11 @@ TEST(PicturePhone, InkOnlyOutsideTheWindowApartFromTheLevelBars) {
 TEST(PicturePhone, BrandStandsInLightCapitalsAboveTheLcd) {
     const Pcx& p = Load("menu");
     Box box{1000, 1000, -1, -1};
-    for (int y = 0; y <= 21; ++y)
+    // Below the phone's top rim and above the LCD's bezel only the brand is light.
+    for (int y = 2; y <= 21; ++y)
         for (int x = 100; x <= 220; ++x) {
             const Rgb& c = p.palette[static_cast<std::size_t>(p.at(x, y))];
-            if (c.r + c.g + c.b > 450 && y >= 2) {
+            if (c.r + c.g + c.b > 450) {
                 box.x1 = std::min(box.x1, x);
                 box.y1 = std::min(box.y1, y);
                 box.x2 = std::max(box.x2, x);

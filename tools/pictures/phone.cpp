@@ -63,8 +63,6 @@ int BandPosition(int x, int y) {
     if (right && px2 > w2 - 2 * kRailW) return (w2 - px2) * 1024 / (2 * kRailW);
     if (!left && !right && py2 < 2 * kRimW) return py2 * 1024 / (2 * kRimW);
     if (!left && !right && py2 > h2 - 2 * kRimW) return (h2 - py2) * 1024 / (2 * kRimW);
-    if ((left || right) && px2 < 2 * kRailW) return px2 * 1024 / (2 * kRailW);
-    if ((left || right) && px2 > w2 - 2 * kRailW) return (w2 - px2) * 1024 / (2 * kRailW);
     return -1;
 }
 
