@@ -1,0 +1,133 @@
+// The PC speaker through SDL audio. The program's thread puts each change, with its machine time, into
+// a lock-free ring; the audio callback takes them out and places each at its own sample, a fixed
+// latency after its machine time, so tones keep their exact lengths whatever the buffer size.
+#include "platform/host_sdl_audio.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/speaker_synth.h"
+
+namespace sdlhost {
+namespace {
+
+constexpr int kWantRateHz = 48000;
+constexpr int kWantBufferSamples = 256;  // about 5 ms a callback
+// How long after its machine time a change sounds, counted from the moment the callback that holds
+// it would render "now". It covers the wait for that callback (the buffer time) plus its jitter.
+constexpr uint64_t kLatencyUs = 8000;
+// How fast the mapping may follow a device clock that runs slower than the machine clock (the
+// callbacks then come later and later); 500 ppm covers any real sound card. A faster device clock is
+// followed at once.
+constexpr double kDriftAllowance = 5e-4;
+constexpr float kVolume = 0.25f;
+
+struct Change {
+  uint64_t timeUs;
+  uint16_t divisor;
+};
+constexpr uint32_t kRingSize = 8192;  // a power of two
+
+struct Audio {
+  SDL_AudioDeviceID device = 0;
+  int rateHz = 0;
+  std::unique_ptr<pc::SpeakerSynth> synth;
+  // The ring: one writer (the program), one reader (the callback).
+  Change ring[kRingSize];
+  std::atomic<uint32_t> head{0}, tail{0};
+  std::atomic<bool> overflowed{false};
+  std::atomic<uint16_t> latestDivisor{0};
+  // Callback side: where "now" falls in the sample stream, and the last change placed.
+  bool anchored = false;
+  double leadSamples = 0;  // rendered samples ahead of the machine clock, counted in samples
+  double lastChangeSample = 0;
+  std::vector<float> scratch;
+};
+Audio* audio = nullptr;
+
+void Callback(void*, Uint8* stream, int bytes) {
+  Audio& a = *audio;
+  const int count = bytes / static_cast<int>(sizeof(float));
+  const double perUs = a.rateHz / 1e6;
+  const double renderedEnd = static_cast<double>(a.synth->RenderedSamples() + count);
+  const double observed = renderedEnd - static_cast<double>(HostNowUs()) * perUs;
+  // Callbacks can come late, never early, so the largest lead seen is the true one; it may only sink
+  // slowly, as a slow device clock makes it.
+  if (!a.anchored) a.leadSamples = observed, a.anchored = true;
+  else a.leadSamples = std::max(observed, a.leadSamples - count * kDriftAllowance);
+
+  auto place = [&](uint64_t timeUs, uint16_t divisor) {
+    double at = a.leadSamples + static_cast<double>(timeUs + kLatencyUs) * perUs;
+    at = std::max(at, a.lastChangeSample);  // changes stay in order, even across a jump of the lead
+    a.lastChangeSample = at;
+    a.synth->Change(at, divisor);
+  };
+  const uint32_t tail = a.tail.load(std::memory_order_acquire);
+  for (uint32_t h = a.head.load(std::memory_order_relaxed); h != tail; h++) {
+    const Change& c = a.ring[h & (kRingSize - 1)];
+    place(c.timeUs, c.divisor);
+  }
+  a.head.store(tail, std::memory_order_release);
+  // Changes were lost while the ring was full (the device had stalled): at least end in the state the
+  // speaker is in now, so no tone keeps sounding.
+  if (a.overflowed.exchange(false)) place(HostNowUs(), a.latestDivisor.load());
+
+  a.synth->Render(reinterpret_cast<float*>(stream), count);
+}
+
+}  // namespace
+
+bool OpenAudio(std::string* why) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    *why = SDL_GetError();
+    return false;
+  }
+  auto a = std::make_unique<Audio>();
+  SDL_AudioSpec want{}, have{};
+  want.freq = kWantRateHz;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = kWantBufferSamples;
+  want.callback = Callback;
+  audio = a.get();
+  a->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (a->device == 0) {
+    *why = SDL_GetError();
+    audio = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  a->rateHz = have.freq;
+  a->synth = std::make_unique<pc::SpeakerSynth>(have.freq, kVolume);
+  a.release();
+  SDL_PauseAudioDevice(audio->device, 0);
+  return true;
+}
+
+void CloseAudio() {
+  if (!audio) return;
+  SDL_CloseAudioDevice(audio->device);  // waits for a running callback to finish
+  delete audio;
+  audio = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioSpeakerChanged(uint64_t timeUs, uint16_t divisor) {
+  if (!audio) return;
+  Audio& a = *audio;
+  a.latestDivisor.store(divisor);
+  const uint32_t tail = a.tail.load(std::memory_order_relaxed);
+  if (tail - a.head.load(std::memory_order_acquire) == kRingSize) {
+    a.overflowed.store(true);
+    return;
+  }
+  a.ring[tail & (kRingSize - 1)] = {timeUs, divisor};
+  a.tail.store(tail + 1, std::memory_order_release);
+}
+
+}  // namespace sdlhost

@@ -1,0 +1,23 @@
+// The SDL host's window: the machine's screen shown sharp and in a VGA monitor's 4:3 shape.
+#pragma once
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <string>
+
+namespace sdlhost {
+
+bool OpenVideo(std::string* error);
+void CloseVideo();
+// Whether the machine's screen differs from what the window shows (or the window needs a redraw).
+bool FrameChanged();
+// Draws the machine's screen into the window now (may wait for the display's refresh when vsync is on).
+void Present();
+// The window must be drawn again: it was resized, exposed, or its render targets were lost.
+void MarkDirty();
+void ToggleFullscreen();
+// One refresh of the display the window is on.
+uint64_t RefreshPeriodUs();
+uint32_t WindowId();
+
+}  // namespace sdlhost
