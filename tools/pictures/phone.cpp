@@ -7,7 +7,7 @@ namespace pictures {
 
 namespace {
 
-constexpr int kCornerR = 24;   // outline corner radius
+constexpr int kCornerR = 30;   // outline corner radius
 constexpr int kRailW = 14;     // width of the side rails at mid height
 constexpr int kRimW = 2;       // the rails thin to this rim along the top and bottom
 
@@ -200,11 +200,12 @@ void PaintLamp(Canvas& c, int x, int y) {
 
 // ------------------------------------------------------------------------ keys
 
-// Depth of (x, y) inside a rounded rectangle in 16ths of a pixel, negative outside.
-int RoundRectDepth(int x, int y, Box b, int r) {
+// Depth of (x, y) inside a rounded rectangle in 16ths of a pixel, negative outside. The
+// corners on the left and on the right may have different radii.
+int RoundRectDepth(int x, int y, Box b, int leftR, int rightR) {
     const int px = 32 * x + 16, py = 32 * y + 16;  // 32nds, centre of the pixel
     const int x1 = 32 * b.x1, y1 = 32 * b.y1, x2 = 32 * (b.x2 + 1), y2 = 32 * (b.y2 + 1);
-    const int rr = 32 * r;
+    const int rr = 32 * (2 * px < x1 + x2 ? leftR : rightR);
     const int cx = Clamp(px, x1 + rr, x2 - rr), cy = Clamp(py, y1 + rr, y2 - rr);
     if (cx == px || cy == py) {
         const int d = std::min({px - x1, x2 - px, py - y1, y2 - py});
@@ -227,13 +228,13 @@ int EllipseDepth(int x, int y, int cx2, int cy2, int rx, int ry) {
 struct Key {
     bool ellipse;
     Box box;        // for rounded keys
-    int radius;
+    int leftR, rightR;
     int cx2, cy2, rx, ry;  // for the round key, centre in half pixels
 };
 
 int KeyDepth(const Key& k, int x, int y) {
     return k.ellipse ? EllipseDepth(x, y, k.cx2, k.cy2, k.rx, k.ry)
-                     : RoundRectDepth(x, y, k.box, k.radius);
+                     : RoundRectDepth(x, y, k.box, k.leftR, k.rightR);
 }
 
 void PaintKey(Canvas& c, const Key& k, int top, int bottom) {
@@ -290,9 +291,10 @@ void PaintChevron(Canvas& c, int cx, int tipY) {
 }
 
 void PaintKeys(Canvas& c) {
-    const Key left{false, {38, 151, 112, 174}, 10, 0, 0, 0, 0};
-    const Key right{false, {207, 151, 281, 174}, 10, 0, 0, 0, 0};
-    const Key centre{true, {}, 0, 320, 336, 26, 17};
+    // The soft keys round off fully towards the centre key, like a pair of wings.
+    const Key left{false, {38, 151, 112, 174}, 7, 12, 0, 0, 0, 0};
+    const Key right{false, {207, 151, 281, 174}, 12, 7, 0, 0, 0, 0};
+    const Key centre{true, {}, 0, 0, 320, 336, 26, 17};
     PaintKey(c, left, 151, 174);
     PaintKey(c, right, 151, 174);
     PaintKey(c, centre, 151, 185);
