@@ -33,13 +33,17 @@ std::string Describe(Rgb c) {
     return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
 }
 
-// Unused colours that sort strictly between lo and hi, spread evenly and clear of `taken`.
+// Unused colours that sort strictly between lo and hi and are clear of `taken`: neutral
+// greys spread over the run where they fit, so that a palette viewer shows nothing garish.
 std::vector<Rgb> Fillers(Rgb lo, Rgb hi, int count, const std::set<Rgb>& taken) {
     std::vector<Rgb> out;
     const std::uint32_t a = Key(lo), b = Key(hi);
     for (int i = 1; i <= count; ++i) {
-        std::uint32_t k = a + static_cast<std::uint32_t>(
-                                  static_cast<std::uint64_t>(b - a) * i / (count + 1));
+        const int r = Lerp(lo.r, hi.r, i, count + 1);
+        std::uint32_t k = Key(Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(r),
+                                  static_cast<std::uint8_t>(r)});
+        if (k <= a || k >= b)  // no grey fits: spread by sort order instead
+            k = a + static_cast<std::uint32_t>(static_cast<std::uint64_t>(b - a) * i / (count + 1));
         while (k < b && (k <= a || taken.count(FromKey(k)) ||
                          (!out.empty() && k <= Key(out.back()))))
             ++k;
