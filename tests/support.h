@@ -50,4 +50,26 @@ class MachineTest : public ::testing::Test {
 
 inline uint64_t NowMs() { return HostNowUs() / 1000; }
 
+// The text that DrawText left at (column, row): each 8x8 cell read back as the printable character
+// whose glyph it shows in ink (0) on LCD (187); '?' for a cell that shows none.
+inline std::string ReadText(int column, int row, int maxLength) {
+  std::string text;
+  for (int i = 1; i <= maxLength; i++) {
+    const int left = 8 * (column + i + 1), top = 8 * row + 7;
+    char found = '?';
+    for (int code = 32; code < 127 && found == '?'; code++) {
+      bool same = true;
+      for (int k = 0; k < 8 && same; k++)
+        for (int j = 0; j < 8 && same; j++) {
+          const bool set = RomGlyphRow(static_cast<uint8_t>(code), static_cast<uint8_t>(k)) & (0x80 >> j);
+          same = Pixel(left + j, top + k) == (set ? 0 : 187);
+        }
+      if (same) found = static_cast<char>(code);
+    }
+    if (found == '?' || found == ' ') break;
+    text += found;
+  }
+  return text;
+}
+
 }  // namespace test
