@@ -117,8 +117,32 @@ void PaintBody(Canvas& c) {
 
 // ------------------------------------------------------------------ LCD and bezel
 
+int RoundRectDepth(int x, int y, Box b, int leftR, int rightR);
+
+// The smoked lens that carries the LCD: a rounded plate a few pixels larger than the glass.
+constexpr Box kLens{50, 17, 266, 147};
+constexpr int kLensR = 14;
+
+void PaintLens(Canvas& c) {
+    for (int y = kLens.y1; y <= kLens.y2; ++y)
+        for (int x = kLens.x1; x <= kLens.x2; ++x) {
+            const int d = RoundRectDepth(x, y, kLens, kLensR, kLensR);
+            if (d < 0) continue;
+            const int gy = RoundRectDepth(x, y + 1, kLens, kLensR, kLensR) -
+                           RoundRectDepth(x, y - 1, kLens, kLensR, kLensR);
+            const int gx = RoundRectDepth(x + 1, y, kLens, kLensR, kLensR) -
+                           RoundRectDepth(x - 1, y, kLens, kLensR, kLensR);
+            if (d < 16)  // the rim catches the light from above
+                c.at(x, y) = Grey(62 + gy * 3 / 4 + gx / 4);
+            else if (d < 32)
+                c.at(x, y) = Grey(30 + gy / 3);
+            else  // smoked glass, a little lighter towards the bottom
+                c.at(x, y) = FrameTone(17 + (y - kLens.y1) / 8);
+        }
+}
+
 void PaintWindowAndBezel(Canvas& c) {
-    constexpr int kReach = 6;
+    constexpr int kReach = 4;
     for (int y = 22 - kReach; y <= 142 + kReach; ++y)
         for (int x = 58 - kReach; x <= 258 + kReach; ++x) {
             if (InWindow(x, y)) {
@@ -135,19 +159,15 @@ void PaintWindowAndBezel(Canvas& c) {
                         oy = -dy;
                     }
                 }
-            if (best > 37) continue;
+            if (best > 10) continue;
             const int d = static_cast<int>(Isqrt(static_cast<std::uint64_t>(best) * 64));  // 8ths
             const int facing = oy * 8 * 3 / std::max(d, 1) - ox * 8 / std::max(d, 1);  // -3..3ish
             if (best <= 2)  // the glass's own edge, a shade off the LCD green
                 c.at(x, y) = LcdEdge(12 + facing);
             else if (best <= 5)
                 c.at(x, y) = LcdEdge(7 + facing);
-            else if (best <= 10)  // the gap where glass meets frame
+            else  // the gap where glass meets lens
                 c.at(x, y) = LcdEdge(2 + facing / 2);
-            else if (best <= 26)  // a smoked lens round the glass, lit from below
-                c.at(x, y) = Grey(24 + facing * 3 + (y - 22) / 10);
-            else  // its rim catches the light from above
-                c.at(x, y) = Grey(84 - facing * 14);
         }
 }
 
@@ -331,6 +351,7 @@ bool InWindow(int x, int y) {
 Canvas DrawPhone() {
     Canvas c(kScreenW, kScreenH, kWhite);
     PaintBody(c);
+    PaintLens(c);
     PaintWindowAndBezel(c);
     PaintBrand(c);
     PaintLamp(c, 96, 7);
