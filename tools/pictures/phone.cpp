@@ -20,6 +20,33 @@ int CornerInset(int radiusX, int t, int radiusY) {
     return radiusX - RoundedRoot(q, radiusY);
 }
 
+// ------------------------------------------------------------------- shapes
+
+// Depth of (x, y) inside a rounded rectangle in 16ths of a pixel, negative outside. The
+// corners on the left and on the right may have different radii.
+int RoundRectDepth(int x, int y, Box b, int leftR, int rightR) {
+    const int px = 32 * x + 16, py = 32 * y + 16;  // 32nds, centre of the pixel
+    const int x1 = 32 * b.x1, y1 = 32 * b.y1, x2 = 32 * (b.x2 + 1), y2 = 32 * (b.y2 + 1);
+    const int rr = 32 * (2 * px < x1 + x2 ? leftR : rightR);
+    const int cx = Clamp(px, x1 + rr, x2 - rr), cy = Clamp(py, y1 + rr, y2 - rr);
+    if (cx == px || cy == py) {
+        const int d = std::min({px - x1, x2 - px, py - y1, y2 - py});
+        return d / 2;
+    }
+    const long dx = px - cx, dy = py - cy;
+    return (rr - static_cast<int>(Isqrt(static_cast<std::uint64_t>(dx * dx + dy * dy)))) / 2;
+}
+
+// Depth inside an ellipse in 16ths of a pixel (approximate away from the rim).
+int EllipseDepth(int x, int y, int cx2, int cy2, int rx, int ry) {
+    const long dx = 2L * x + 1 - cx2, dy = 2L * y + 1 - cy2;  // half pixels
+    // Normalised radius in 1024ths.
+    const long q = (dx * dx * ry * ry + dy * dy * rx * rx) * 1024 * 1024 /
+                   (4L * rx * rx * ry * ry);
+    const long n = static_cast<long>(Isqrt(static_cast<std::uint64_t>(q)));
+    return static_cast<int>((1024 - n) * std::min(rx, ry) * 16 / 1024);
+}
+
 // --------------------------------------------------------------- outline and rails
 
 // Inside test in eighths of a pixel for the rounded outline of the whole screen.
@@ -116,8 +143,6 @@ void PaintBody(Canvas& c) {
 }
 
 // ------------------------------------------------------------------ LCD and bezel
-
-int RoundRectDepth(int x, int y, Box b, int leftR, int rightR);
 
 // The smoked lens that carries the LCD: a rounded plate a few pixels larger than the glass.
 constexpr Box kLens{50, 17, 266, 147};
@@ -219,31 +244,6 @@ void PaintLamp(Canvas& c, int x, int y) {
 }
 
 // ------------------------------------------------------------------------ keys
-
-// Depth of (x, y) inside a rounded rectangle in 16ths of a pixel, negative outside. The
-// corners on the left and on the right may have different radii.
-int RoundRectDepth(int x, int y, Box b, int leftR, int rightR) {
-    const int px = 32 * x + 16, py = 32 * y + 16;  // 32nds, centre of the pixel
-    const int x1 = 32 * b.x1, y1 = 32 * b.y1, x2 = 32 * (b.x2 + 1), y2 = 32 * (b.y2 + 1);
-    const int rr = 32 * (2 * px < x1 + x2 ? leftR : rightR);
-    const int cx = Clamp(px, x1 + rr, x2 - rr), cy = Clamp(py, y1 + rr, y2 - rr);
-    if (cx == px || cy == py) {
-        const int d = std::min({px - x1, x2 - px, py - y1, y2 - py});
-        return d / 2;
-    }
-    const long dx = px - cx, dy = py - cy;
-    return (rr - static_cast<int>(Isqrt(static_cast<std::uint64_t>(dx * dx + dy * dy)))) / 2;
-}
-
-// Depth inside an ellipse in 16ths of a pixel (approximate away from the rim).
-int EllipseDepth(int x, int y, int cx2, int cy2, int rx, int ry) {
-    const long dx = 2L * x + 1 - cx2, dy = 2L * y + 1 - cy2;  // half pixels
-    // Normalised radius in 1024ths.
-    const long q = (dx * dx * ry * ry + dy * dy * rx * rx) * 1024 * 1024 /
-                   (4L * rx * rx * ry * ry);
-    const long n = static_cast<long>(Isqrt(static_cast<std::uint64_t>(q)));
-    return static_cast<int>((1024 - n) * std::min(rx, ry) * 16 / 1024);
-}
 
 struct Key {
     bool ellipse;
