@@ -513,6 +513,15 @@ TEST(PictureField, PixelsTheHeadTestReadsOutsideTheFieldAreLcd) {
     EXPECT_EQ(NotAll(p, kLcd, {65, 33, 65, 128}), "");   // leaving to the left
     EXPECT_EQ(NotAll(p, kLcd, {69, 29, 248, 29}), "");   // leaving upward
     EXPECT_EQ(NotAll(p, kLcd, {59, 100, 66, 100}), "");  // the margin
+    // The margin runs all round: LCD between the window's edge and the border on every row.
+    for (int y = 31; y <= 130; ++y) {
+        int left = 0, right = 0;
+        ASSERT_TRUE(WindowOf(y, left, right)) << y;
+        EXPECT_LT(left, 67) << "row " << y;
+        EXPECT_GT(right, 250) << "row " << y;
+        EXPECT_EQ(NotAll(p, kLcd, {left, y, 66, y}), "");
+        EXPECT_EQ(NotAll(p, kLcd, {251, y, right, y}), "");
+    }
     EXPECT_EQ(NotAll(p, kLcd, {97, 71, 216, 78}), "");   // the pause strip
 }
 

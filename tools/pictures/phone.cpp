@@ -166,6 +166,7 @@ void PaintLens(Canvas& c) {
         }
 }
 
+// The LCD green, and round it the glass's edge: lighter below, in shadow under the top.
 void PaintWindowAndBezel(Canvas& c) {
     constexpr int kReach = 4;
     for (int y = 22 - kReach; y <= 142 + kReach; ++y)
