@@ -246,19 +246,23 @@ void PaintLamp(Canvas& c, int x, int y) {
 
 // ------------------------------------------------------------------------ keys
 
+// A key is a rounded rectangle, or with `round` set the ellipse that fills its box.
 struct Key {
-    bool ellipse;
-    Box box;        // for rounded keys
-    int leftR, rightR;
-    int cx2, cy2, rx, ry;  // for the round key, centre in half pixels
+    Box box;
+    bool round;
+    int leftR, rightR;  // corner radii of a rounded rectangle
 };
 
 int KeyDepth(const Key& k, int x, int y) {
-    return k.ellipse ? EllipseDepth(x, y, k.cx2, k.cy2, k.rx, k.ry)
-                     : RoundRectDepth(x, y, k.box, k.leftR, k.rightR);
+    const Box& b = k.box;
+    return k.round ? EllipseDepth(x, y, b.x1 + b.x2 + 1, b.y1 + b.y2 + 1, (b.x2 - b.x1 + 1) / 2,
+                                  (b.y2 - b.y1 + 1) / 2)
+                   : RoundRectDepth(x, y, b, k.leftR, k.rightR);
 }
 
-void PaintKey(Canvas& c, const Key& k, int top, int bottom) {
+// Lit from above: a light top bevel, a body that darkens downwards, a dark seam round it.
+void PaintKey(Canvas& c, const Key& k) {
+    const int top = k.box.y1, bottom = k.box.y2;
     for (int y = top - 3; y <= bottom + 4; ++y)
         for (int x = 0; x < kScreenW; ++x) {
             const int d = KeyDepth(k, x, y);
@@ -299,6 +303,7 @@ void PaintStroke(Canvas& c, int cx, int y) {
     }
 }
 
+// An upward chevron pressed into the key, its lower edge catching the light.
 void PaintChevron(Canvas& c, int cx, int tipY) {
     for (int i = 0; i <= 8; ++i)
         for (int t = 0; t < 3; ++t) {
@@ -313,12 +318,9 @@ void PaintChevron(Canvas& c, int cx, int tipY) {
 
 void PaintKeys(Canvas& c) {
     // The soft keys round off fully towards the centre key, like a pair of wings.
-    const Key left{false, {38, 151, 112, 174}, 7, 12, 0, 0, 0, 0};
-    const Key right{false, {207, 151, 281, 174}, 12, 7, 0, 0, 0, 0};
-    const Key centre{true, {}, 0, 0, 320, 336, 26, 17};
-    PaintKey(c, left, 151, 174);
-    PaintKey(c, right, 151, 174);
-    PaintKey(c, centre, 151, 185);
+    PaintKey(c, {{38, 151, 112, 174}, false, 7, 12});
+    PaintKey(c, {{207, 151, 281, 174}, false, 12, 7});
+    PaintKey(c, {{134, 151, 185, 184}, true, 0, 0});
     PaintStroke(c, 75, 161);
     PaintStroke(c, 244, 161);
     PaintChevron(c, 159, 162);
