@@ -61,14 +61,14 @@ Pcx Decode(std::vector<std::uint8_t> bytes) {
             if (value >= 0xC0) {
                 count = value & 0x3F;
                 value = b[pos++];
-                const std::string where = " in row " + std::to_string(y);
+                const std::string where = std::string(" in row ") + std::to_string(y);
                 if (count == 0) p.faults.push_back("zero-length run" + where);
                 if (count == 1 && value < 0xC0) p.faults.push_back("run of one for a plain value" + where);
                 if (x + count > p.width) p.faults.push_back("run past the row end" + where);
             }
-            if (value == 255) p.faults.push_back("index 255 in row " + std::to_string(y));
+            if (value == 255) p.faults.push_back(std::string("index 255 in row ") + std::to_string(y));
             if (value == lastValue && lastCount != 63)
-                p.faults.push_back("equal neighbours split over two tokens in row " + std::to_string(y));
+                p.faults.push_back(std::string("equal neighbours split over two tokens in row ") + std::to_string(y));
             lastValue = value;
             lastCount = count;
             for (int i = 0; i < count; ++i) p.pixels.push_back(static_cast<std::uint8_t>(value));
@@ -130,7 +130,7 @@ std::string NotAll(const Pcx& p, int index, Box area) {
     for (int y = area.y1; y <= area.y2; ++y)
         for (int x = area.x1; x <= area.x2; ++x)
             if (p.at(x, y) != index)
-                return "(" + std::to_string(x) + "," + std::to_string(y) + ") is " + std::to_string(p.at(x, y));
+                return std::string("(") + std::to_string(x) + "," + std::to_string(y) + ") is " + std::to_string(p.at(x, y));
     return "";
 }
 
@@ -430,7 +430,7 @@ TEST(PictureIcons, BlankIconIsAllLcd) {
 TEST(PictureLevel, BarsHaveFillsWhereTheSegmentsPaintAndOutlinesBeside) {
     const Pcx& p = Load("level");
     for (int bar = 1; bar <= 9; ++bar) {
-        SCOPED_TRACE("bar " + std::to_string(bar));
+        SCOPED_TRACE(std::string("bar ") + std::to_string(bar));
         const int x = 12 * bar + 96, cap = 93 - 4 * bar;
         // Rows painted by the level screen's segments for this bar.
         std::set<int> painted;

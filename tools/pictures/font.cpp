@@ -140,7 +140,7 @@ void DrawTextInBox(Canvas& c, std::string_view text, Box box, Rgb colour) {
     const int x = box.x1 - ink.x1, top = box.y1 - ink.y1;
     const Box placed{ink.x1 + x, ink.y1 + top, ink.x2 + x, ink.y2 + top};
     if (placed != box)
-        throw std::logic_error("\"" + std::string(text) + "\" is " +
+        throw std::logic_error(std::string("\"") + std::string(text) + "\" is " +
                                std::to_string(ink.x2 - ink.x1 + 1) + "x" +
                                std::to_string(ink.y2 - ink.y1 + 1) +
                                " pixels, its place is " + std::to_string(box.x2 - box.x1 + 1) +

@@ -30,7 +30,8 @@ Rgb FromKey(std::uint32_t k) {
 }
 
 std::string Describe(Rgb c) {
-    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+    return std::string("(") + std::to_string(c.r) + "," + std::to_string(c.g) + "," +
+           std::to_string(c.b) + ")";
 }
 
 // Unused colours that sort strictly between lo and hi and are clear of `taken`: neutral
@@ -47,7 +48,7 @@ std::vector<Rgb> Fillers(Rgb lo, Rgb hi, int count, const std::set<Rgb>& taken) 
         while (k < b && (k <= a || taken.count(FromKey(k)) ||
                          (!out.empty() && k <= Key(out.back()))))
             ++k;
-        if (k >= b) throw std::logic_error("no room for filler colours below " + Describe(hi));
+        if (k >= b) throw std::logic_error(std::string("no room for filler colours below ") + Describe(hi));
         out.push_back(FromKey(k));
     }
     return out;
@@ -77,12 +78,15 @@ std::string ColourPlan(const std::vector<Picture>& pictures, bool listColours) {
     for (std::size_t f = 1; f < std::size(kFixed); ++f) {
         const std::vector<Rgb> run = Run(used, f);
         if (Room(f) == 0 && run.empty()) continue;  // neighbouring fixed entries
-        out += "  indices " + std::to_string(kFixed[f - 1].index + 1) + ".." +
+        out += std::string("  indices ") + std::to_string(kFixed[f - 1].index + 1) + ".." +
                std::to_string(kFixed[f].index - 1) + ": " + std::to_string(run.size()) +
                " drawn, room " + std::to_string(Room(f)) + "\n";
         if (listColours && !run.empty()) {
             out += "   ";
-            for (Rgb c : run) out += " " + Describe(c);
+            for (Rgb c : run) {
+                out += ' ';
+                out += Describe(c);
+            }
             out += "\n";
         }
     }
@@ -91,11 +95,11 @@ std::string ColourPlan(const std::vector<Picture>& pictures, bool listColours) {
 
 Palette BuildPalette(const std::vector<Picture>& pictures) {
     const std::set<Rgb> used = UsedColours(pictures);
-    if (*used.begin() < kInk) throw std::logic_error("colour below the ink: " + Describe(*used.begin()));
+    if (*used.begin() < kInk) throw std::logic_error(std::string("colour below the ink: ") + Describe(*used.begin()));
     if (*used.rbegin() != kWhite) throw std::logic_error("a colour sorts above white");
     for (const Fixed& fixed : kFixed)
         if (!used.count(fixed.colour))
-            throw std::logic_error("fixed colour " + Describe(fixed.colour) + " is not drawn");
+            throw std::logic_error(std::string("fixed colour ") + Describe(fixed.colour) + " is not drawn");
     bool fits = static_cast<int>(used.size()) == kUsedColours;
     for (std::size_t f = 1; f < std::size(kFixed); ++f)
         fits = fits && static_cast<int>(Run(used, f).size()) <= Room(f);
@@ -122,10 +126,10 @@ Palette BuildPalette(const std::vector<Picture>& pictures) {
     for (int i = 0; i < kColours; ++i) palette[static_cast<std::size_t>(i)] = entries[static_cast<std::size_t>(i)];
     for (int i = 1; i < kColours; ++i)
         if (!(palette[static_cast<std::size_t>(i - 1)] < palette[static_cast<std::size_t>(i)]))
-            throw std::logic_error("palette out of order at index " + std::to_string(i));
+            throw std::logic_error(std::string("palette out of order at index ") + std::to_string(i));
     for (const Fixed& fixed : kFixed)
         if (palette[static_cast<std::size_t>(fixed.index)] != fixed.colour)
-            throw std::logic_error("fixed entry " + std::to_string(fixed.index) + " drifted");
+            throw std::logic_error(std::string("fixed entry ") + std::to_string(fixed.index) + " drifted");
     return palette;
 }
 

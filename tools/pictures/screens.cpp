@@ -45,7 +45,7 @@ Canvas DrawMenu(const Canvas& phone) {
     for (const Item& item : kMenu) DrawTextInBox(c, item.label, item.labelBox, kLabel);
     // The highlight bar of "New Game" must turn exactly this many label pixels light.
     if (CountColour(c, kMenu[0].highlight, kLabel) != 366)
-        throw std::logic_error("\"New Game\" has " +
+        throw std::logic_error(std::string("\"New Game\" has ") +
                                std::to_string(CountColour(c, kMenu[0].highlight, kLabel)) +
                                " label pixels, the highlight expects 366");
     DrawBattery(c);
