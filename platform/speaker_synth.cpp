@@ -47,7 +47,7 @@ SpeakerSynth::SpeakerSynth(int sampleRateHz, float volume)
       ramp_(kRing, 0.0f),
       whole_(kRing, 0.0f) {}
 
-bool SpeakerSynth::Silent() const { return !gateOn_ && env_ == 0 && pending_.empty(); }
+bool SpeakerSynth::Silent() const { return !gateOn_ && env_ == 0 && pending_.empty() && fades_.empty(); }
 
 void SpeakerSynth::Change(double atSample, uint16_t divisor) { pending_.push_back({atSample, divisor}); }
 
@@ -101,9 +101,11 @@ void SpeakerSynth::Render(float* out, int count) {
       Pending p = pending_.front();
       pending_.pop_front();
       if (p.divisor == 0) {
+        if (gateOn_) fades_.push_back({p.atSample, false});
         gateOn_ = false;
       } else if (!gateOn_) {
         gateOn_ = true;
+        fades_.push_back({p.atSample, true});
         StartTone(p.atSample, p.divisor);
       } else {
         nextDivisor_ = p.divisor;
@@ -114,10 +116,15 @@ void SpeakerSynth::Render(float* out, int count) {
     base_ += whole_[slot];
     const float sample = base_ + ramp_[slot];
     whole_[slot] = ramp_[slot] = 0;
-    // Once faded out with the gate off, the channel stops: nothing more to compute.
-    if (gateOn_) env_ = std::min(1.0f, env_ + envStep_);
+    // The fade follows the gate at its own sample (the changes are taken a few samples early).
+    while (!fades_.empty() && fades_.front().atSample <= now) {
+      fadingIn_ = fades_.front().in;
+      fades_.pop_front();
+    }
+    if (fadingIn_) env_ = std::min(1.0f, env_ + envStep_);
     else env_ = std::max(0.0f, env_ - envStep_);
-    if (!gateOn_ && env_ == 0) divisor_ = nextDivisor_ = 0;
+    // Once faded out with the gate off, the channel stops: nothing more to compute.
+    if (!gateOn_ && !fadingIn_ && env_ == 0 && fades_.empty()) divisor_ = nextDivisor_ = 0;
     out[n] = volume_ * env_ * sample;
     position_++;
   }

@@ -45,6 +45,12 @@ class SpeakerSynth {
   double nextEdge_ = 0;      // sample time of the next level change
   float level_ = 0;          // the ideal output after the steps made so far: -1 or +1 while running
   float env_ = 0;            // fades the tone in and out over about 1.5 ms, so on and off never click
+  struct Fade {
+    double atSample;
+    bool in;
+  };
+  std::deque<Fade> fades_;   // gate changes still ahead of the rendered sample
+  bool fadingIn_ = false;
 };
 
 }  // namespace pc
