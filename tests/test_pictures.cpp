@@ -63,12 +63,15 @@ Pcx Decode(std::vector<std::uint8_t> bytes) {
                 value = b[pos++];
                 const std::string where = std::string(" in row ") + std::to_string(y);
                 if (count == 0) p.faults.push_back("zero-length run" + where);
-                if (count == 1 && value < 0xC0) p.faults.push_back("run of one for a plain value" + where);
+                if (count == 1 && value < 0xC0)
+                    p.faults.push_back("run of one for a plain value" + where);
                 if (x + count > p.width) p.faults.push_back("run past the row end" + where);
             }
-            if (value == 255) p.faults.push_back(std::string("index 255 in row ") + std::to_string(y));
+            if (value == 255)
+                p.faults.push_back(std::string("index 255 in row ") + std::to_string(y));
             if (value == lastValue && lastCount != 63)
-                p.faults.push_back(std::string("equal neighbours split over two tokens in row ") + std::to_string(y));
+                p.faults.push_back(std::string("equal neighbours split over two tokens in row ") +
+                                   std::to_string(y));
             lastValue = value;
             lastCount = count;
             for (int i = 0; i < count; ++i) p.pixels.push_back(static_cast<std::uint8_t>(value));
@@ -89,7 +92,8 @@ const Pcx& Load(const std::string& name) {
     auto it = cache.find(name);
     if (it == cache.end()) {
         std::ifstream in(std::string(KORVO_ASSETS_DIR) + "/" + name + ".pcx", std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
         it = cache.emplace(name, Decode(std::move(bytes))).first;
     }
     return it->second;
@@ -130,7 +134,8 @@ std::string NotAll(const Pcx& p, int index, Box area) {
     for (int y = area.y1; y <= area.y2; ++y)
         for (int x = area.x1; x <= area.x2; ++x)
             if (p.at(x, y) != index)
-                return std::string("(") + std::to_string(x) + "," + std::to_string(y) + ") is " + std::to_string(p.at(x, y));
+                return std::string("(") + std::to_string(x) + "," + std::to_string(y) + ") is " +
+                       std::to_string(p.at(x, y));
     return "";
 }
 
@@ -173,8 +178,9 @@ struct HeaderCase {
 };
 
 const HeaderCase kHeaders[] = {
-    {"menu", 320, 200, false},       {"blank-icon", 10, 12, false}, {"sound-off-icon", 10, 12, false},
-    {"level", 320, 200, false},      {"field", 320, 200, true},     {"top-score", 320, 200, false},
+    {"menu", 320, 200, false},         {"blank-icon", 10, 12, false},
+    {"sound-off-icon", 10, 12, false}, {"level", 320, 200, false},
+    {"field", 320, 200, true},         {"top-score", 320, 200, false},
     {"game-over", 320, 200, false},
 };
 
@@ -237,8 +243,8 @@ TEST(PictureFormat, DecoderNoticesBadEncodings) {
         std::vector<std::uint8_t> b(128, 0);
         b[0] = 0x0A;
         b[1] = 0x05;
-        b[8] = 1;  // width 2
-        b[10] = 0; // one row
+        b[8] = 1;   // width 2
+        b[10] = 0;  // one row
         b.insert(b.end(), data.begin(), data.end());
         b.push_back(0x0C);
         b.resize(b.size() + 768, 0);
@@ -250,7 +256,7 @@ TEST(PictureFormat, DecoderNoticesBadEncodings) {
     EXPECT_FALSE(make({0xC1, 0x05, 0x06}).faults.empty());  // run of one below C0h
     EXPECT_FALSE(make({0xC3, 0x05}).faults.empty());        // run past the row end
     EXPECT_FALSE(make({0xC0, 0x05, 0xC2, 0x05}).faults.empty());
-    EXPECT_FALSE(make({0xC2, 0xFF}).faults.empty());        // transparent pixels
+    EXPECT_FALSE(make({0xC2, 0xFF}).faults.empty());  // transparent pixels
 }
 
 // ---------------------------------------------------------------------- palette
@@ -259,21 +265,24 @@ TEST(PicturePalette, AllSevenCarryTheSameOrderedPalette) {
     const Pcx& menu = Load("menu");
     for (const std::string& file : kAllFiles) EXPECT_EQ(Load(file).palette, menu.palette) << file;
     for (int i = 1; i < 230; ++i)
-        EXPECT_LT(menu.palette[static_cast<std::size_t>(i - 1)], menu.palette[static_cast<std::size_t>(i)])
+        EXPECT_LT(menu.palette[static_cast<std::size_t>(i - 1)],
+                  menu.palette[static_cast<std::size_t>(i)])
             << "entries " << i - 1 << " and " << i;
-    for (int i = 229; i < 256; ++i) EXPECT_EQ(menu.palette[static_cast<std::size_t>(i)], (Rgb{255, 255, 255})) << i;
+    for (int i = 229; i < 256; ++i)
+        EXPECT_EQ(menu.palette[static_cast<std::size_t>(i)], (Rgb{255, 255, 255})) << i;
 }
 
 TEST(PicturePalette, FixedEntriesSitAtTheirIndices) {
     const struct {
         int index;
         Rgb colour;
-    } kFixed[] = {{0, {0, 11, 11}},   {6, {11, 0, 0}},    {8, {11, 11, 11}},
-                  {9, {11, 11, 19}},  {10, {11, 19, 19}}, {11, {11, 27, 0}},
-                  {13, {11, 27, 27}}, {77, {59, 59, 59}}, {187, {143, 175, 123}},
+    } kFixed[] = {{0, {0, 11, 11}},      {6, {11, 0, 0}},    {8, {11, 11, 11}},
+                  {9, {11, 11, 19}},     {10, {11, 19, 19}}, {11, {11, 27, 0}},
+                  {13, {11, 27, 27}},    {77, {59, 59, 59}}, {187, {143, 175, 123}},
                   {229, {255, 255, 255}}};
     const Pcx& menu = Load("menu");
-    for (const auto& f : kFixed) EXPECT_EQ(menu.palette[static_cast<std::size_t>(f.index)], f.colour) << f.index;
+    for (const auto& f : kFixed)
+        EXPECT_EQ(menu.palette[static_cast<std::size_t>(f.index)], f.colour) << f.index;
     // Register values as the display takes them.
     EXPECT_EQ(menu.palette[187].r >> 2, 35);
     EXPECT_EQ(menu.palette[187].g >> 2, 43);
@@ -405,11 +414,23 @@ TEST(PictureMenu, SoundIconAreaIsPlainLcd) {
 
 TEST(PictureIcons, SoundOffIconMatchesItsTable) {
     // '.' is the LCD colour; digits and letters name the other indices.
+    // clang-format off
     const char* const kRows[12] = {
-        "......9...", "......99..", "......999.", ".9....9999", "..99..9909", "....9.9.99",
-        ".....99..9", "..999999..", ".99999B.9.", ".990AHD..9", ".999A99...", "..99A9....",
+        "......9...",
+        "......99..",
+        "......999.",
+        ".9....9999",
+        "..99..9909",
+        "....9.9.99",
+        ".....99..9",
+        "..999999..",
+        ".99999B.9.",
+        ".990AHD..9",
+        ".999A99...",
+        "..99A9....",
     };
-    const std::map<char, int> kIndex = {{'.', kLcd}, {'9', 9}, {'0', 0}, {'H', 8},
+    // clang-format on
+    const std::map<char, int> kIndex = {{'.', kLcd}, {'9', 9},  {'0', 0}, {'H', 8},
                                         {'A', 10},   {'B', 11}, {'D', 13}};
     const Pcx& p = Load("sound-off-icon");
     ASSERT_EQ(p.width, 10);
@@ -441,9 +462,11 @@ TEST(PictureLevel, BarsHaveFillsWhereTheSegmentsPaintAndOutlinesBeside) {
         EXPECT_EQ(painted.size(), static_cast<std::size_t>(2 * bar + 8));
         for (int y = cap + 1; y <= 109; ++y) {
             std::string line;
-            for (int i = 0; i < 4; ++i) line += p.at(x + i, y) == kBody ? '9' : p.at(x + i, y) == kInk ? '0' : '.';
+            for (int i = 0; i < 4; ++i)
+                line += p.at(x + i, y) == kBody ? '9' : p.at(x + i, y) == kInk ? '0' : '.';
             if (painted.count(y)) {
-                EXPECT_TRUE(line == "9999" || line == "9990" || line == "0000") << "row " << y << ": " << line;
+                EXPECT_TRUE(line == "9999" || line == "9990" || line == "0000")
+                    << "row " << y << ": " << line;
             } else {
                 EXPECT_EQ(line, "....") << "row " << y;
             }
@@ -522,7 +545,7 @@ TEST(PictureField, PixelsTheHeadTestReadsOutsideTheFieldAreLcd) {
         EXPECT_EQ(NotAll(p, kLcd, {left, y, 66, y}), "");
         EXPECT_EQ(NotAll(p, kLcd, {251, y, right, y}), "");
     }
-    EXPECT_EQ(NotAll(p, kLcd, {97, 71, 216, 78}), "");   // the pause strip
+    EXPECT_EQ(NotAll(p, kLcd, {97, 71, 216, 78}), "");  // the pause strip
 }
 
 // ---------------------------------------------------------------- score screens

@@ -9,16 +9,18 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: draw-pictures [OUTDIR] [--png DIR] | --colours\n"
-                         "  OUTDIR     write the seven .pcx files there\n"
-                         "  --png DIR  write PNG renderings there\n"
-                         "  --colours  list how the drawn colours fill the palette\n");
+    std::fprintf(stderr,
+                 "usage: draw-pictures [OUTDIR] [--png DIR] | --colours\n"
+                 "  OUTDIR     write the seven .pcx files there\n"
+                 "  --png DIR  write PNG renderings there\n"
+                 "  --colours  list how the drawn colours fill the palette\n");
     return 2;
 }
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
@@ -55,7 +57,8 @@ int main(int argc, char** argv) {
                           EncodePcx(indices, w, h, palette, p.fieldStyleHeader));
             // Full screens at twice their size; the tiny icons larger so they can be seen.
             if (!pngDir.empty())
-                WritePng(pngDir + "/" + p.name + ".png", indices, w, h, palette, w == kScreenW ? 2 : 8);
+                WritePng(pngDir + "/" + p.name + ".png", indices, w, h, palette,
+                         w == kScreenW ? 2 : 8);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "draw-pictures: %s\n", e.what());

@@ -16,12 +16,12 @@ struct Fixed {
 
 // Sorted by index, hence also by colour.
 constexpr Fixed kFixed[] = {
-    {0, kInk},     {6, kLabel},      {8, kIcon8},  {9, kBody},    {10, kIcon10},
-    {11, kIcon11}, {13, kIcon13},    {77, kBorderTop}, {187, kLcd}, {229, kWhite},
+    {0, kInk},     {6, kLabel},   {8, kIcon8},      {9, kBody},  {10, kIcon10},
+    {11, kIcon11}, {13, kIcon13}, {77, kBorderTop}, {187, kLcd}, {229, kWhite},
 };
 
-constexpr int kColours = 230;     // entries 0..229; 230..255 repeat white
-constexpr int kUsedColours = 207; // colours that some pixel shows
+constexpr int kColours = 230;      // entries 0..229; 230..255 repeat white
+constexpr int kUsedColours = 207;  // colours that some pixel shows
 
 std::uint32_t Key(Rgb c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
 Rgb FromKey(std::uint32_t k) {
@@ -45,10 +45,11 @@ std::vector<Rgb> Fillers(Rgb lo, Rgb hi, int count, const std::set<Rgb>& taken) 
                                   static_cast<std::uint8_t>(r)});
         if (k <= a || k >= b)  // no grey fits: spread by sort order instead
             k = a + static_cast<std::uint32_t>(static_cast<std::uint64_t>(b - a) * i / (count + 1));
-        while (k < b && (k <= a || taken.count(FromKey(k)) ||
-                         (!out.empty() && k <= Key(out.back()))))
+        while (k < b &&
+               (k <= a || taken.count(FromKey(k)) || (!out.empty() && k <= Key(out.back()))))
             ++k;
-        if (k >= b) throw std::logic_error(std::string("no room for filler colours below ") + Describe(hi));
+        if (k >= b)
+            throw std::logic_error(std::string("no room for filler colours below ") + Describe(hi));
         out.push_back(FromKey(k));
     }
     return out;
@@ -95,15 +96,19 @@ std::string ColourPlan(const std::vector<Picture>& pictures, bool listColours) {
 
 Palette BuildPalette(const std::vector<Picture>& pictures) {
     const std::set<Rgb> used = UsedColours(pictures);
-    if (*used.begin() < kInk) throw std::logic_error(std::string("colour below the ink: ") + Describe(*used.begin()));
+    if (*used.begin() < kInk)
+        throw std::logic_error(std::string("colour below the ink: ") + Describe(*used.begin()));
     if (*used.rbegin() != kWhite) throw std::logic_error("a colour sorts above white");
     for (const Fixed& fixed : kFixed)
         if (!used.count(fixed.colour))
-            throw std::logic_error(std::string("fixed colour ") + Describe(fixed.colour) + " is not drawn");
+            throw std::logic_error(std::string("fixed colour ") + Describe(fixed.colour) +
+                                   " is not drawn");
     bool fits = static_cast<int>(used.size()) == kUsedColours;
     for (std::size_t f = 1; f < std::size(kFixed); ++f)
         fits = fits && static_cast<int>(Run(used, f).size()) <= Room(f);
-    if (!fits) throw std::logic_error("the colours do not fit the palette plan: " + ColourPlan(pictures, false));
+    if (!fits)
+        throw std::logic_error("the colours do not fit the palette plan: " +
+                               ColourPlan(pictures, false));
 
     // Each run of indices between two fixed entries holds the drawn colours that sort
     // between them, topped up with unused fillers.
@@ -123,19 +128,23 @@ Palette BuildPalette(const std::vector<Picture>& pictures) {
 
     Palette palette;
     palette.fill(kWhite);
-    for (int i = 0; i < kColours; ++i) palette[static_cast<std::size_t>(i)] = entries[static_cast<std::size_t>(i)];
+    for (int i = 0; i < kColours; ++i)
+        palette[static_cast<std::size_t>(i)] = entries[static_cast<std::size_t>(i)];
     for (int i = 1; i < kColours; ++i)
         if (!(palette[static_cast<std::size_t>(i - 1)] < palette[static_cast<std::size_t>(i)]))
-            throw std::logic_error(std::string("palette out of order at index ") + std::to_string(i));
+            throw std::logic_error(std::string("palette out of order at index ") +
+                                   std::to_string(i));
     for (const Fixed& fixed : kFixed)
         if (palette[static_cast<std::size_t>(fixed.index)] != fixed.colour)
-            throw std::logic_error(std::string("fixed entry ") + std::to_string(fixed.index) + " drifted");
+            throw std::logic_error(std::string("fixed entry ") + std::to_string(fixed.index) +
+                                   " drifted");
     return palette;
 }
 
 std::vector<std::uint8_t> ToIndices(const Canvas& c, const Palette& palette) {
     std::map<Rgb, std::uint8_t> index;
-    for (int i = kColours - 1; i >= 0; --i) index[palette[static_cast<std::size_t>(i)]] = static_cast<std::uint8_t>(i);
+    for (int i = kColours - 1; i >= 0; --i)
+        index[palette[static_cast<std::size_t>(i)]] = static_cast<std::uint8_t>(i);
     std::vector<std::uint8_t> out;
     out.reserve(static_cast<std::size_t>(c.width() * c.height()));
     for (int y = 0; y < c.height(); ++y)

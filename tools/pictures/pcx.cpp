@@ -39,7 +39,10 @@ std::vector<std::uint8_t> Header(int width, int height, const Palette& palette, 
     Put16(h, 14, field ? 200 : 150);
     const std::vector<std::uint8_t> stale = LeftoverBytes(48 + 54);
     for (std::size_t i = 0; i < 48; ++i)
-        h[16 + i] = field ? stale[i] : (i % 3 == 0 ? palette[i / 3].r : i % 3 == 1 ? palette[i / 3].g : palette[i / 3].b);
+        h[16 + i] = field ? stale[i]
+                          : (i % 3 == 0   ? palette[i / 3].r
+                             : i % 3 == 1 ? palette[i / 3].g
+                                          : palette[i / 3].b);
     h[64] = 0;
     h[65] = 1;  // planes
     Put16(h, 66, width);
@@ -70,12 +73,13 @@ void EncodeRow(std::vector<std::uint8_t>& out, const std::uint8_t* row, int widt
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePcx(const std::vector<std::uint8_t>& indices, int width,
-                                    int height, const Palette& palette, bool fieldStyleHeader) {
+std::vector<std::uint8_t> EncodePcx(const std::vector<std::uint8_t>& indices, int width, int height,
+                                    const Palette& palette, bool fieldStyleHeader) {
     if (static_cast<int>(indices.size()) != width * height || height > 256 || width % 2 != 0)
         throw std::invalid_argument("picture size outside what the decoder reads");
     std::vector<std::uint8_t> out = Header(width, height, palette, fieldStyleHeader);
-    for (int y = 0; y < height; ++y) EncodeRow(out, &indices[static_cast<std::size_t>(y * width)], width);
+    for (int y = 0; y < height; ++y)
+        EncodeRow(out, &indices[static_cast<std::size_t>(y * width)], width);
     out.push_back(0x0C);
     for (const Rgb& c : palette) {
         out.push_back(c.r);

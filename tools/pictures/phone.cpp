@@ -7,9 +7,9 @@ namespace pictures {
 
 namespace {
 
-constexpr int kCornerR = 30;   // outline corner radius
-constexpr int kRailW = 14;     // width of the side rails at mid height
-constexpr int kRimW = 2;       // the rails thin to this rim along the top and bottom
+constexpr int kCornerR = 30;  // outline corner radius
+constexpr int kRailW = 14;    // width of the side rails at mid height
+constexpr int kRimW = 2;      // the rails thin to this rim along the top and bottom
 
 // ---------------------------------------------------------------- LCD window shape
 
@@ -41,8 +41,7 @@ int RoundRectDepth(int x, int y, Box b, int leftR, int rightR) {
 int EllipseDepth(int x, int y, int cx2, int cy2, int rx, int ry) {
     const long dx = 2L * x + 1 - cx2, dy = 2L * y + 1 - cy2;  // half pixels
     // Normalised radius in 1024ths.
-    const long q = (dx * dx * ry * ry + dy * dy * rx * rx) * 1024 * 1024 /
-                   (4L * rx * rx * ry * ry);
+    const long q = (dx * dx * ry * ry + dy * dy * rx * rx) * 1024 * 1024 / (4L * rx * rx * ry * ry);
     const long n = static_cast<long>(Isqrt(static_cast<std::uint64_t>(q)));
     return static_cast<int>((1024 - n) * std::min(rx, ry) * 16 / 1024);
 }
@@ -72,19 +71,21 @@ int OutlineCoverage(int x, int y) {
 int BandPosition(int x, int y) {
     const int px2 = 2 * x + 1, py2 = 2 * y + 1;  // pixel centre in half pixels
     const int w2 = 2 * kScreenW, h2 = 2 * kScreenH, r2 = 2 * kCornerR;
-    const bool left = px2 < r2, right = px2 > w2 - r2, top = py2 < r2, bottom = py2 > h2 - r2;
+    const bool left = px2<r2, right = px2> w2 - r2, top = py2<r2, bottom = py2> h2 - r2;
     if ((left || right) && (top || bottom)) {
         const long dx = left ? r2 - px2 : px2 - (w2 - r2);
         const long dy = top ? r2 - py2 : py2 - (h2 - r2);
         const long a = 2 * (kCornerR - kRailW), b = 2 * (kCornerR - kRimW);
         const long d2 = dx * dx + dy * dy;
         // Squared radius of the inner ellipse along this direction.
-        const long rho2 = d2 == 0 ? a * a : d2 * a * a * b * b / (dx * dx * b * b + dy * dy * a * a);
+        const long rho2 =
+            d2 == 0 ? a * a : d2 * a * a * b * b / (dx * dx * b * b + dy * dy * a * a);
         if (d2 <= rho2) return -1;
         const long d = static_cast<long>(Isqrt(static_cast<std::uint64_t>(d2 * 256)));
         const long rho = static_cast<long>(Isqrt(static_cast<std::uint64_t>(rho2 * 256)));
         const long outer = 16L * r2;
-        return static_cast<int>(Clamp(static_cast<int>((outer - d) * 1024 / (outer - rho)), 0, 1023));
+        return static_cast<int>(
+            Clamp(static_cast<int>((outer - d) * 1024 / (outer - rho)), 0, 1023));
     }
     if (left && px2 < 2 * kRailW) return px2 * 1024 / (2 * kRailW);
     if (right && px2 > w2 - 2 * kRailW) return (w2 - px2) * 1024 / (2 * kRailW);
@@ -104,8 +105,8 @@ int RailProfile(int u) {
 
 int MetalBrightness(int x, int y, int u) {
     int v = RailProfile(u);
-    v += (100 - y) * 14 / 100;   // light falls from above
-    if (x > kScreenW / 2) v -= 8; // and a little from the left
+    v += (100 - y) * 14 / 100;     // light falls from above
+    if (x > kScreenW / 2) v -= 8;  // and a little from the left
     return v;
 }
 
@@ -200,28 +201,90 @@ void PaintWindowAndBezel(Canvas& c) {
 // ----------------------------------------------------------------------- brand
 
 void PaintBrand(Canvas& c) {
+    // clang-format off
     static const std::vector<std::string_view> kLetters[5] = {
-        {"###........###", "###.......###.", "###......###..", "###.....###...",
-         "###....###....", "###...###.....", "###..###......", "#######.......",
-         "###.####......", "###..####.....", "###...####....", "###....####...",
-         "###.....####..", "###......####."},
-        {".....######.....", "...##########...", "..####....####..", ".###........###.",
-         "###..........###", "###..........###", "###..........###", "###..........###",
-         "###..........###", "###..........###", ".###........###.", "..####....####..",
-         "...##########...", ".....######....."},
-        {"###########...", "############..", "###......####.", "###.......###.",
-         "###.......###.", "###......####.", "############..", "###########...",
-         "###.....###...", "###......###..", "###.......###.", "###.......###.",
-         "###........###", "###........###"},
-        {"###.........###", "###.........###", ".###.......###.", ".###.......###.",
-         "..###.....###..", "..###.....###..", "...###...###...", "...###...###...",
-         "....###.###....", "....###.###....", ".....#####.....", ".....#####.....",
-         "......###......", "......###......"},
-        {".....######.....", "...##########...", "..####....####..", ".###........###.",
-         "###..........###", "###..........###", "###..........###", "###..........###",
-         "###..........###", "###..........###", ".###........###.", "..####....####..",
-         "...##########...", ".....######....."},
+        {
+            "###........###",
+            "###.......###.",
+            "###......###..",
+            "###.....###...",
+            "###....###....",
+            "###...###.....",
+            "###..###......",
+            "#######.......",
+            "###.####......",
+            "###..####.....",
+            "###...####....",
+            "###....####...",
+            "###.....####..",
+            "###......####.",
+        },
+        {
+            ".....######.....",
+            "...##########...",
+            "..####....####..",
+            ".###........###.",
+            "###..........###",
+            "###..........###",
+            "###..........###",
+            "###..........###",
+            "###..........###",
+            "###..........###",
+            ".###........###.",
+            "..####....####..",
+            "...##########...",
+            ".....######.....",
+        },
+        {
+            "###########...",
+            "############..",
+            "###......####.",
+            "###.......###.",
+            "###.......###.",
+            "###......####.",
+            "############..",
+            "###########...",
+            "###.....###...",
+            "###......###..",
+            "###.......###.",
+            "###.......###.",
+            "###........###",
+            "###........###",
+        },
+        {
+            "###.........###",
+            "###.........###",
+            ".###.......###.",
+            ".###.......###.",
+            "..###.....###..",
+            "..###.....###..",
+            "...###...###...",
+            "...###...###...",
+            "....###.###....",
+            "....###.###....",
+            ".....#####.....",
+            ".....#####.....",
+            "......###......",
+            "......###......",
+        },
+        {
+            ".....######.....",
+            "...##########...",
+            "..####....####..",
+            ".###........###.",
+            "###..........###",
+            "###..........###",
+            "###..........###",
+            "###..........###",
+            "###..........###",
+            "###..........###",
+            ".###........###.",
+            "..####....####..",
+            "...##########...",
+            ".....######.....",
+        },
     };
+    // clang-format on
     int x = 117;
     for (const auto& letter : kLetters) {
         for (int r = 0; r < 14; ++r)
@@ -240,7 +303,10 @@ void PaintLamp(Canvas& c, int x, int y) {
         for (int col = 0; col < 5; ++col) {
             const char k = kLamp[r][col];
             if (k != '.')
-                c.at(x + col, y + r) = k == 'r' ? kRing : k == 'b' ? kBulb : k == 'c' ? kCore : kGlint;
+                c.at(x + col, y + r) = k == 'r'   ? kRing
+                                       : k == 'b' ? kBulb
+                                       : k == 'c' ? kCore
+                                                  : kGlint;
         }
 }
 

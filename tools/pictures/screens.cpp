@@ -56,8 +56,8 @@ Canvas DrawMenu(const Canvas& phone) {
 void DrawLevelBar(Canvas& c, int level) {
     const int x = 12 * level + 96, top = 95 - 4 * level, capRow = 93 - 4 * level;
     for (int y = top, line = 0; y <= 109; y += 2, ++line) {
-        const bool dark = y == top;                   // the top line is solid ink
-        const bool tipped = !dark && line % 3 == 1;   // every third line ends in a dark tip
+        const bool dark = y == top;                  // the top line is solid ink
+        const bool tipped = !dark && line % 3 == 1;  // every third line ends in a dark tip
         for (int i = 0; i < 4; ++i) c.at(x + i, y) = dark || (tipped && i == 3) ? kInk : kBody;
     }
     for (int y = capRow; y <= 109; ++y) c.at(x - 1, y) = kInk;
@@ -102,22 +102,46 @@ Canvas DrawGameOver(const Canvas& phone) {
 
 Canvas DrawSoundOffIcon() {
     // A note struck through; '.' is LCD, '9' body shade, '0' ink, the rest their indices.
+    // clang-format off
     static constexpr std::string_view kRows[12] = {
-        "......9...", "......99..", "......999.", ".9....9999", "..99..9909",
-        "....9.9.99", ".....99..9", "..999999..", ".99999B.9.", ".990AHD..9",
-        ".999A99...", "..99A9....",
+        "......9...",
+        "......99..",
+        "......999.",
+        ".9....9999",
+        "..99..9909",
+        "....9.9.99",
+        ".....99..9",
+        "..999999..",
+        ".99999B.9.",
+        ".990AHD..9",
+        ".999A99...",
+        "..99A9....",
     };
+    // clang-format on
     Canvas c(10, 12, kLcd);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 10; ++x) {
             switch (kRows[y][x]) {
-                case '9': c.at(x, y) = kBody; break;
-                case '0': c.at(x, y) = kInk; break;
-                case 'H': c.at(x, y) = kIcon8; break;
-                case 'A': c.at(x, y) = kIcon10; break;
-                case 'B': c.at(x, y) = kIcon11; break;
-                case 'D': c.at(x, y) = kIcon13; break;
-                default: break;
+                case '9':
+                    c.at(x, y) = kBody;
+                    break;
+                case '0':
+                    c.at(x, y) = kInk;
+                    break;
+                case 'H':
+                    c.at(x, y) = kIcon8;
+                    break;
+                case 'A':
+                    c.at(x, y) = kIcon10;
+                    break;
+                case 'B':
+                    c.at(x, y) = kIcon11;
+                    break;
+                case 'D':
+                    c.at(x, y) = kIcon13;
+                    break;
+                default:
+                    break;
             }
         }
     return c;

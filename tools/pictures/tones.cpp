@@ -24,8 +24,8 @@ Rgb Grey(int v) {
 Rgb FrameTone(int v) {
     // Red 1..10 sorts between the ink and the label colour, where the palette has five
     // places; red 11 with little green has exactly one more place.
-    static constexpr Rgb kDeep[6] = {{2, 4, 7},    {4, 6, 9},    {6, 8, 11},
-                                     {8, 10, 13},  {10, 12, 15}, {11, 10, 13}};
+    static constexpr Rgb kDeep[6] = {{2, 4, 7},   {4, 6, 9},    {6, 8, 11},
+                                     {8, 10, 13}, {10, 12, 15}, {11, 10, 13}};
     v = Clamp(v, 0, 60);
     if (v < 12) return kDeep[v / 2];
     return Grey(v);
