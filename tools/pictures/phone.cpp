@@ -113,12 +113,15 @@ int MetalBrightness(int x, int y, int u) {
 // ------------------------------------------------------------------------ the face
 
 // Glossy black plastic: a faint top-to-bottom fall-off and a soft diagonal reflection.
-int FaceBrightness(int x, int y) {
-    int v = 3 + (200 - y) / 50;
-    const int s = 2 * x + 5 * y, centre = 430, halfWidth = 170;
+// How much of a diagonal reflection band of the given centre and half width falls on (x, y).
+int Streak(int x, int y, int centre, int halfWidth, int strength) {
+    const int s = 2 * x + 5 * y;
     const int off = s > centre ? s - centre : centre - s;
-    if (off < halfWidth && y < 150) v += (halfWidth - off) * 18 / halfWidth;
-    return v;
+    return off < halfWidth ? (halfWidth - off) * strength / halfWidth : 0;
+}
+
+int FaceBrightness(int x, int y) {
+    return 3 + (200 - y) / 50 + Streak(x, y, 430, 170, 18) + Streak(x, y, 1330, 120, 9);
 }
 
 void PaintBody(Canvas& c) {
