@@ -35,7 +35,11 @@ struct Pcx {
     std::array<Rgb, 256> palette{};
     std::vector<std::string> faults;
 
-    int at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+    // -1 outside the decoded pixels, so a missing or short file fails tests instead of crashing.
+    int at(int x, int y) const {
+        const std::size_t i = static_cast<std::size_t>(y * width + x);
+        return x >= 0 && x < width && y >= 0 && i < pixels.size() ? pixels[i] : -1;
+    }
     int u16(std::size_t offset) const { return bytes[offset] | (bytes[offset + 1] << 8); }
 };
 
@@ -78,7 +82,8 @@ Pcx Decode(std::vector<std::uint8_t> bytes) {
             x += count;
         }
     }
-    if (b[pos] != 0x0C) p.faults.push_back("no 0Ch marker right after the pixel data");
+    if (pos >= b.size() || b[pos] != 0x0C)
+        p.faults.push_back("no 0Ch marker right after the pixel data");
     if (b.size() != pos + 1 + 768) p.faults.push_back("palette is not the last 768 bytes");
     for (int i = 0; i < 256; ++i) {
         const std::size_t o = pos + 1 + 3 * static_cast<std::size_t>(i);
@@ -293,7 +298,7 @@ TEST(PicturePalette, ExactlyTwoHundredSevenColoursAreShown) {
     std::set<int> used;
     for (const std::string& file : kAllFiles)
         for (std::uint8_t v : Load(file).pixels) used.insert(v);
-    EXPECT_EQ(used.size(), 207u);
+    ASSERT_EQ(used.size(), 207u);
     EXPECT_LT(*used.rbegin(), 230);
 }
 
