@@ -8,4 +8,39 @@ target_link_libraries(korvo_host_sdl PUBLIC korvo_core SDL2::SDL2)
 add_executable(korvo shell/main_window.cpp)
 target_compile_definitions(korvo PRIVATE KORVO_VERSION="${PROJECT_VERSION}")
 target_link_libraries(korvo PRIVATE korvo_core korvo_host_sdl)
+
+# ---- Icons: the menu screen as the headless host shows it, cut square and scaled down --------------
+set(korvo_app_id net.korvosnake.korvo)
+set(korvo_icon_sizes 48 64 128 256)
+set(icon_dir ${CMAKE_BINARY_DIR}/icons)
+add_executable(make_icons dist/make_icons.cpp)
+target_link_libraries(make_icons PRIVATE PNG::PNG)
+set(icon_files)
+set(icon_args)
+foreach(size ${korvo_icon_sizes})
+  list(APPEND icon_files ${icon_dir}/${size}/${korvo_app_id}.png)
+  list(APPEND icon_args ${size}:${icon_dir}/${size}/${korvo_app_id}.png)
+endforeach()
+file(WRITE ${icon_dir}/menu-shot.txt "200 end\n")
+add_custom_command(OUTPUT ${icon_files}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}/run
+  ${icon_dir}/48 ${icon_dir}/64 ${icon_dir}/128 ${icon_dir}/256
+  # The run stops at 200 ms on purpose (status 124) with the menu on the screen.
+  COMMAND sh -c "cd run && \"$1\" --script ../menu-shot.txt --screen ../menu.png >/dev/null; test -s ../menu.png" sh $<TARGET_FILE:korvo-headless>
+  COMMAND make_icons ${icon_dir}/menu.png ${icon_args}
+  WORKING_DIRECTORY ${icon_dir}
+  DEPENDS korvo-headless make_icons VERBATIM)
+add_custom_target(korvo_icons ALL DEPENDS ${icon_files})
+
+# ---- Install ---------------------------------------------------------------------------------------
+set(KORVO_DESKTOP_FILE ${CMAKE_SOURCE_DIR}/dist/${korvo_app_id}.desktop)
+set(KORVO_METAINFO_FILE ${CMAKE_SOURCE_DIR}/dist/${korvo_app_id}.metainfo.xml)
 install(TARGETS korvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS dist/korvo-launch DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${KORVO_DESKTOP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${KORVO_METAINFO_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES dist/korvo.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+foreach(size ${korvo_icon_sizes})
+  install(FILES ${icon_dir}/${size}/${korvo_app_id}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()

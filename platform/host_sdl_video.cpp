@@ -106,8 +106,23 @@ bool OpenVideo(std::string* error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Keep the desktop's compositor running: a windowed game should not switch it off.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // No display to talk to: say so plainly, before SDL's drivers try and print their own complaints.
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool driverAsked = asked && *asked;
+  if (!driverAsked && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    *error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = SDL_GetError();
+    return false;
+  }
+  // Without a display SDL falls back to drawing into memory, where nobody sees the game; those drivers
+  // are for whoever asks for them by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && !driverAsked && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
+    *error = "no display found";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   auto v = std::make_unique<Video>();

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
 
   std::string error;
   if (!sdlhost::Start(&error)) {
-    std::fprintf(stderr, "korvo: cannot open a window (%s); without a display, run korvo-headless\n",
+    std::fprintf(stderr, "korvo: cannot open a window: %s; korvo-headless runs the game without one\n",
                  error.c_str());
     return 1;
   }

@@ -1,0 +1,179 @@
+// window_match: waits until an X window shows a reference picture (a headless frame) scaled the way the
+// window host scales it: the largest centred 4:3 place, each source pixel compared at its centre.
+//
+//   window_match WINDOW REFERENCE.png TIMEOUT_S [--rows FIRST LAST] [--save LAST_SHOT.png]
+//   window_match --close WINDOW     asks the window to close, as a window manager's close button does
+//
+// Exit 0 when a shot matches, 1 when none did before the timeout (the last shot is saved if asked), 2 on
+// a usage or file error. --rows limits the comparison to the reference's rows FIRST..LAST.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+bool ReadPng(const char* path, Image* image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path)) return false;
+  png.format = PNG_FORMAT_RGB;
+  image->width = static_cast<int>(png.width);
+  image->height = static_cast<int>(png.height);
+  image->rgb.resize(PNG_IMAGE_SIZE(png));
+  return png_image_finish_read(&png, nullptr, image->rgb.data(), 0, nullptr) != 0;
+}
+
+bool WritePng(const std::string& path, const Image& image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  png.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), 0, nullptr) != 0;
+}
+
+int Shift(unsigned long mask) {
+  int s = 0;
+  while (mask && !(mask & 1)) mask >>= 1, s++;
+  return s;
+}
+
+bool Grab(Display* display, Window window, Image* shot) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
+  XImage* x = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                        static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!x) return false;
+  shot->width = attributes.width;
+  shot->height = attributes.height;
+  shot->rgb.resize(static_cast<size_t>(shot->width) * shot->height * 3);
+  const int rs = Shift(x->red_mask), gs = Shift(x->green_mask), bs = Shift(x->blue_mask);
+  for (int y = 0; y < shot->height; y++)
+    for (int col = 0; col < shot->width; col++) {
+      const unsigned long p = XGetPixel(x, col, y);
+      uint8_t* out = &shot->rgb[(static_cast<size_t>(y) * shot->width + col) * 3];
+      out[0] = static_cast<uint8_t>((p & x->red_mask) >> rs);
+      out[1] = static_cast<uint8_t>((p & x->green_mask) >> gs);
+      out[2] = static_cast<uint8_t>((p & x->blue_mask) >> bs);
+    }
+  XDestroyImage(x);
+  return true;
+}
+
+struct Result {
+  long compared = 0, differing = 0;
+  int worst = 0;
+};
+
+// Each reference pixel against the window pixel at its centre. A pixel differs when a channel is off by
+// more than the linear filter's rounding could make it.
+Result Compare(const Image& shot, const Image& ref, int firstRow, int lastRow) {
+  const int pw = std::min(shot.width, shot.height * 4 / 3), ph = pw * 3 / 4;
+  const int ox = (shot.width - pw) / 2, oy = (shot.height - ph) / 2;
+  Result r;
+  for (int y = firstRow; y <= lastRow; y++)
+    for (int x = 0; x < ref.width; x++) {
+      const int sx = ox + static_cast<int>((x + 0.5) * pw / ref.width);
+      const int sy = oy + static_cast<int>((y + 0.5) * ph / ref.height);
+      const uint8_t* a = shot.at(sx, sy);
+      const uint8_t* b = ref.at(x, y);
+      int d = 0;
+      for (int c = 0; c < 3; c++) d = std::max(d, std::abs(a[c] - b[c]));
+      r.compared++;
+      r.worst = std::max(r.worst, d);
+      if (d > 12) r.differing++;
+    }
+  return r;
+}
+
+// WM_DELETE_WINDOW, the message a window manager sends when its close button is pressed.
+int Close(const char* id) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 2;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::strtoul(id, nullptr, 0);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event) != 0;
+  XCloseDisplay(display);
+  return sent ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--close") == 0) return Close(argv[2]);
+  if (argc < 4) {
+    std::fputs("usage: window_match WINDOW REFERENCE.png TIMEOUT_S [--rows FIRST LAST] [--save FILE.png]\n", stderr);
+    return 2;
+  }
+  const Window window = std::strtoul(argv[1], nullptr, 0);
+  Image ref;
+  if (!ReadPng(argv[2], &ref)) {
+    std::fprintf(stderr, "window_match: cannot read %s\n", argv[2]);
+    return 2;
+  }
+  const double timeoutS = std::atof(argv[3]);
+  int firstRow = 0, lastRow = ref.height - 1;
+  std::string save;
+  for (int i = 4; i < argc; i++) {
+    if (std::strcmp(argv[i], "--rows") == 0 && i + 2 < argc) {
+      firstRow = std::clamp(std::atoi(argv[i + 1]), 0, ref.height - 1);
+      lastRow = std::clamp(std::atoi(argv[i + 2]), firstRow, ref.height - 1);
+      i += 2;
+    } else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
+      save = argv[++i];
+    } else {
+      std::fprintf(stderr, "window_match: bad argument %s\n", argv[i]);
+      return 2;
+    }
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fputs("window_match: no display\n", stderr);
+    return 2;
+  }
+  // A match allows a few stray pixels (0.2%): the linear pass may touch a pixel's centre at small sizes.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutS);
+  Image shot;
+  Result last;
+  bool grabbed = false;
+  for (;;) {
+    if (Grab(display, window, &shot)) {
+      grabbed = true;
+      last = Compare(shot, ref, firstRow, lastRow);
+      if (last.differing * 500 <= last.compared) {
+        std::printf("window_match: %s matches (%ld of %ld pixels differ)\n", argv[2], last.differing, last.compared);
+        return 0;
+      }
+    }
+    if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!grabbed) {
+    std::fprintf(stderr, "window_match: window %s could not be read\n", argv[1]);
+  } else {
+    std::fprintf(stderr, "window_match: %s not shown: %ld of %ld pixels differ (worst by %d) in a %dx%d window\n",
+                 argv[2], last.differing, last.compared, last.worst, shot.width, shot.height);
+    if (!save.empty() && WritePng(save, shot)) std::fprintf(stderr, "window_match: last shot in %s\n", save.c_str());
+  }
+  return 1;
+}

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# End-to-end tests of korvo, the real binary, in a private Xvfb display with real key events.
+#   window_test.sh CASE KORVO KORVO_HEADLESS WINDOW_MATCH FAREWELLS [BUILD_DIR]
+# CASE: game-in-window, signals, no-display, arguments, install.
+set -uo pipefail
+
+name=$1 korvo=$2 headless=$3 match=$4 farewells=$5 build=${6:-}
+work=$(mktemp -d /tmp/korvo-window-test-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in korvo.err xvfb.log; do [ -s "$work/$f" ] && sed "s/^/  $f: /" "$work/$f" >&2; done
+  exit 1
+}
+
+# A display number that is free right now, chosen by Xvfb itself.
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+# Starts korvo in $work/window, waits for its window; sets korvo_pid and window.
+start_korvo() {
+  mkdir -p "$work/window"
+  (cd "$work/window" && SDL_AUDIODRIVER=dummy exec "$korvo" >"$work/korvo.out" 2>"$work/korvo.err" </dev/null) &
+  korvo_pid=$!
+  pids+=($korvo_pid)
+  window=$(timeout 30 xdotool search --sync --name '^Korvo Snake$' | head -n 1)
+  [ -n "$window" ] || fail "no window appeared"
+  timeout 10 xdotool windowfocus --sync "$window" || fail "could not focus the window"
+}
+
+# Waits up to $2 seconds for process $1 to end; sets status.
+wait_exit() {
+  for _ in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$1" 2>/dev/null && fail "korvo still running after $2 s"
+  wait "$1"
+  status=$?
+}
+
+# The headless host's screen after a script: $1 script text, $2 PNG; more options may follow.
+headless_screen() {
+  local script=$1 png=$2
+  shift 2
+  mkdir -p "$work/headless"
+  (cd "$work/headless" && printf '%s\n' "$script" | "$headless" --script - --screen "$png" "$@" >/dev/null 2>&1)
+  [ -s "$png" ] || fail "korvo-headless made no $png"
+}
+
+shows() {  # shows REFERENCE.png SECONDS [window_match options]
+  local ref=$1 seconds=$2
+  shift 2
+  "$match" "$window" "$ref" "$seconds" --save "$work/last-shot.png" "$@" ||
+    { cp "$work/last-shot.png" "/tmp/korvo-window-test-$name-last-shot.png" 2>/dev/null; \
+      fail "the window did not show $(basename "$ref") (last shot: /tmp/korvo-window-test-$name-last-shot.png)"; }
+}
+
+case $name in
+game-in-window)
+  # The same moments on the headless host: the menu, the Game Over screen after a game that turns up
+  # and left and runs into the wall without eating, and the closing screen after Esc, Esc.
+  headless_screen "300 end" "$work/menu.png"
+  headless_screen "500 enter press
+600 up press
+700 left press
+6000 end" "$work/over.png"
+  headless_screen "500 esc press
+700 esc press
+3000 end" "$work/closing.png" --text "$work/closing.txt"
+
+  start_display
+  start_korvo
+  shows "$work/menu.png" 30
+  # Keys typed together wait in the BIOS buffer: Enter starts the game, whose first two steps take
+  # Up and Left, so the snake never reaches the first food, whatever the timing.
+  xdotool key --delay 40 Return Up Left
+  shows "$work/over.png" 30
+  xdotool key Escape
+  shows "$work/menu.png" 15
+  xdotool key --delay 40 Escape Escape
+  # The red title row and the empty row below it; the farewell on row 3 depends on the time of day.
+  shows "$work/closing.png" 15 --rows 0 31
+  sleep 0.5
+  kill -0 "$korvo_pid" 2>/dev/null || fail "the closing screen did not wait for a key"
+  xdotool key space
+  wait_exit "$korvo_pid" 15
+  [ "$status" -eq 0 ] || fail "exit status $status after Shut Down, wanted 0"
+  # The closing text on standard output: no colours (not a terminal), the title row as on the headless
+  # host, and one of the farewells.
+  [ "$(sed -n 1,2p "$work/korvo.out")" = "$(sed -n 1,2p "$work/closing.txt")" ] ||
+    fail "closing text differs: $(head -c 300 "$work/korvo.out")"
+  grep -q $'\x1b' "$work/korvo.out" && fail "colour escapes on a non-terminal"
+  grep -qxF -- "$(sed -n 3p "$work/korvo.out")" "$farewells" || fail "row 3 is no farewell: $(sed -n 3p "$work/korvo.out")"
+  [ -s "$work/window/Top.dat" ] || fail "no Top.dat in the working directory after a game"
+  ;;
+
+signals)
+  # SIGTERM, SIGINT and the window's close button end the program at once with 255, from the menu's
+  # idle wait; closing the window on the closing screen is a normal end.
+  start_display
+  headless_screen "300 end" "$work/menu.png"
+  for how in TERM INT close; do
+    start_korvo
+    shows "$work/menu.png" 30
+    if [ "$how" = close ]; then "$match" --close "$window" || fail "could not send the close message"
+    else kill -s "$how" "$korvo_pid"; fi
+    wait_exit "$korvo_pid" 3
+    [ "$status" -eq 255 ] || fail "exit status $status after $how, wanted 255"
+    [ -s "$work/korvo.out" ] && fail "text on standard output after $how in graphics mode"
+  done
+  headless_screen "500 esc press
+700 esc press
+3000 end" "$work/closing.png"
+  start_korvo
+  xdotool key --delay 40 Escape Escape
+  shows "$work/closing.png" 15 --rows 0 31
+  "$match" --close "$window"
+  wait_exit "$korvo_pid" 3
+  [ "$status" -eq 0 ] || fail "exit status $status after closing the window on the closing screen"
+  ;;
+
+no-display)
+  env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= "$korvo" >"$work/out" 2>"$work/err" </dev/null
+  status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status without a display, wanted 1"
+  [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q korvo-headless "$work/err" || fail "message: $(cat "$work/err")"
+  [ -s "$work/out" ] && fail "standard output: $(cat "$work/out")"
+  ;;
+
+arguments)
+  out=$("$korvo" --help) || fail "--help failed"
+  [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] && [[ $out == *usage* ]] || fail "--help printed: $out"
+  out=$("$korvo" --version) || fail "--version failed"
+  [[ $out =~ ^korvo\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed: $out"
+  for args in "--fullscreen" "-h" "--help extra" "play"; do
+    # shellcheck disable=SC2086
+    DISPLAY= "$korvo" $args >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 2 ] || fail "exit status $status for \"$args\", wanted 2"
+    grep -q '^usage: korvo' "$work/err" || fail "no usage line for \"$args\""
+    [ -s "$work/out" ] && fail "standard output for \"$args\""
+  done
+  ;;
+
+install)
+  DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >/dev/null || fail "cmake --install failed"
+  s=$work/stage/usr
+  for f in bin/korvo bin/korvo-headless bin/korvo-launch share/applications/net.korvosnake.korvo.desktop \
+           share/metainfo/net.korvosnake.korvo.metainfo.xml share/man/man6/korvo.6 \
+           share/icons/hicolor/48x48/apps/net.korvosnake.korvo.png \
+           share/icons/hicolor/256x256/apps/net.korvosnake.korvo.png; do
+    [ -s "$s/$f" ] || fail "not installed: $f"
+  done
+  file_size() { head -c 24 "$1" | tail -c 8 | od -An -tu1 | awk '{print $4 * 1 " " $8 * 1}'; }
+  [ "$(file_size "$s/share/icons/hicolor/48x48/apps/net.korvosnake.korvo.png")" = "48 48" ] || fail "48x48 icon size"
+  # The launcher runs the installed korvo inside the data directory, which it creates.
+  out=$(env HOME="$work/home" XDG_DATA_HOME= "$s/bin/korvo-launch" --version) || fail "korvo-launch failed"
+  [[ $out == korvo\ * ]] || fail "korvo-launch printed: $out"
+  [ -d "$work/home/.local/share/korvo" ] || fail "korvo-launch made no ~/.local/share/korvo"
+  env HOME="$work/home" XDG_DATA_HOME="$work/data" "$s/bin/korvo-launch" --version >/dev/null
+  [ -d "$work/data/korvo" ] || fail "korvo-launch ignored XDG_DATA_HOME"
+  ;;
+
+*)
+  fail "unknown case $name"
+  ;;
+esac
+echo "window test $name: passed"
