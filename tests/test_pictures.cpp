@@ -350,6 +350,8 @@ TEST(PicturePhone, InkOnlyOutsideTheWindowApartFromTheLevelBars) {
     for (const std::string& file : kScreens) {
         SCOPED_TRACE(file);
         const Pcx& p = Load(file);
+        ASSERT_EQ(p.pixels.size(), 320u * 200u);
+        int inkInBars = 0;
         for (int y = 22; y <= 142; ++y)
             for (int x = 0; x < 320; ++x) {
                 if (!InWindow(x, y) || p.at(x, y) != kInk) continue;
@@ -358,12 +360,17 @@ TEST(PicturePhone, InkOnlyOutsideTheWindowApartFromTheLevelBars) {
                     inBar = inBar || (file == "level" && x >= 12 * bar + 95 && x <= 12 * bar + 99 &&
                                       y >= 93 - 4 * bar && y <= 109);
                 EXPECT_TRUE(inBar) << "ink at (" << x << "," << y << ")";
+                inkInBars += inBar;
             }
+        if (file == "level") {
+            EXPECT_GT(inkInBars, 0) << "the bar outlines are ink";
+        }
     }
 }
 
 TEST(PicturePhone, BrandStandsInLightCapitalsAboveTheLcd) {
     const Pcx& p = Load("menu");
+    ASSERT_EQ(p.pixels.size(), 320u * 200u);
     Box box{1000, 1000, -1, -1};
     // Below the phone's top rim and above the LCD's bezel only the brand is light.
     for (int y = 2; y <= 21; ++y)
