@@ -11,6 +11,8 @@ void HostSleepUntil(uint64_t deadlineUs);
 // The program has nothing to do until a key arrives (or deadlineUs, a typematic repeat, passes).
 // May return early; the caller looks again.
 void HostAwaitInput(uint64_t deadlineUs);
+// The program looked for a key and there was none (KeyAvailable gave false).
+void HostKeyMissing();
 // The speaker changed at machine time timeUs: sounding at 1193181 / divisor Hz, or silent (0).
 void HostSpeakerChanged(uint64_t timeUs, uint16_t divisor);
 // A run-time message written through DOS, for the host's error stream.

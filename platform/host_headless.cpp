@@ -16,6 +16,7 @@ struct State {
   std::vector<SpeakerChange> speaker;
   std::string errors;
   bool echoErrors = false;
+  bool stopOnMissingKey = false;
 };
 State state;
 
@@ -72,6 +73,7 @@ void CallAt(uint64_t atMs, std::function<void()> call) {
 const std::vector<SpeakerChange>& SpeakerLog() { return state.speaker; }
 const std::string& ErrorText() { return state.errors; }
 void EchoErrors(bool echo) { state.echoErrors = echo; }
+void StopOnMissingKey(bool stop) { state.stopOnMissingKey = stop; }
 
 Outcome Run(const std::function<void()>& entry) {
   try {
@@ -99,6 +101,12 @@ void HostAwaitInput(uint64_t deadlineUs) {
   // A held key's typematic repeats do not keep the run going once the script is over.
   if (state.next == state.events.size()) throw headless::Stop{state.nowUs, "waiting for a key"};
   headless::AdvanceTo(std::min(deadlineUs, state.events[state.next].timeUs));
+}
+
+// A program that looks for a key after the script is over would only ever find none.
+void HostKeyMissing() {
+  if (state.stopOnMissingKey && state.next == state.events.size())
+    throw headless::Stop{state.nowUs, "waiting for a key"};
 }
 
 void HostSpeakerChanged(uint64_t timeUs, uint16_t divisor) { state.speaker.push_back({timeUs, divisor}); }

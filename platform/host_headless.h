@@ -44,6 +44,12 @@ const std::string& ErrorText();
 // Run-time messages also go to standard error when set (korvo-headless).
 void EchoErrors(bool echo);
 
+// With this set, the run also stops when the program finds no key waiting once the script is over
+// (korvo-headless: a game left to run on needs a later line). Without it, only a wait for a key that
+// can never come stops the run (the second empty poll in a row, or a read), which suits tests that
+// poll the machine themselves.
+void StopOnMissingKey(bool stop);
+
 // Runs the program's entry (or any part of it) until it ends; the exit code, or 124 with the stop.
 struct Outcome {
   int exitCode;

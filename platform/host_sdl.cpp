@@ -306,6 +306,9 @@ void HostAwaitInput(uint64_t deadlineUs) {
   PumpEvents();
 }
 
+// A player's keys come when they come: an empty poll asks nothing of this host.
+void HostKeyMissing() {}
+
 void HostSpeakerChanged(uint64_t timeUs, uint16_t divisor) { AudioSpeakerChanged(timeUs, divisor); }
 
 void HostErrorText(const char* text) {

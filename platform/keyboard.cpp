@@ -261,9 +261,10 @@ bool KeyAvailable() {
   const bool available = m.halfHeld || !BufferEmpty();
   if (available) {
     m.lastPollEmpty = false;
-  } else {
+  } else if (!pc::KeyboardInputPending()) {
+    HostKeyMissing();
     // The second empty poll in a row: the program idles until a key comes, so let the host sleep.
-    if (m.lastPollEmpty && !pc::KeyboardInputPending()) HostAwaitInput(pc::NextKeyboardEventUs());
+    if (m.lastPollEmpty) HostAwaitInput(pc::NextKeyboardEventUs());
     m.lastPollEmpty = true;
   }
   return available;

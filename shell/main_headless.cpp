@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
 
   headless::Start(options.startHundredths);
   headless::EchoErrors(true);
+  headless::StopOnMissingKey(true);
   std::vector<std::string> failures;
   for (const headless::ScriptLine& line : lines) {
     const uint64_t us = line.timeMs * 1000;

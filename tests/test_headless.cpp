@@ -90,6 +90,9 @@ TEST_F(Headless, StopsWhenTheProgramWaitsForAKeyThatWillNotCome) {
   Result r = Run("# nothing but a comment\n");
   EXPECT_EQ(r.status, 124);
   EXPECT_EQ(r.err, "stopped: waiting for a key at 0 ms\n");
+  // A game left to run on stops at its first look for a key after the script is over.
+  r = Run("100 enter press\n");
+  EXPECT_EQ(r.err, "stopped: waiting for a key at 154 ms\n");
   r = Run("50 down press\n+250 end\n");
   EXPECT_EQ(r.status, 124);
   EXPECT_EQ(r.err, "stopped: end at 300 ms\n");
