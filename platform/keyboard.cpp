@@ -46,6 +46,19 @@ void StoreWord(uint16_t word) {
 
 uint16_t Word(uint8_t scan, uint8_t character) { return static_cast<uint16_t>(scan << 8 | character); }
 
+// Ctrl with Home, PgUp, Left, Right, End or PgDn; the other movement keys have no such word.
+uint16_t CtrlMovementWord(uint8_t scan) {
+  switch (scan) {
+    case 0x47: return 0x7700;
+    case 0x49: return 0x8400;
+    case 0x4B: return 0x7300;
+    case 0x4D: return 0x7400;
+    case 0x4F: return 0x7500;
+    case 0x51: return 0x7600;
+    default: return 0xFFFF;
+  }
+}
+
 // The word the BIOS stores for a key going down, as INT 16h function 00h hands it out;
 // 0xFFFF for none (modifiers, and keys that only the extended functions report).
 uint16_t TranslateKey(PcKey k) {
@@ -59,17 +72,7 @@ uint16_t TranslateKey(PcKey k) {
     if (scan == 0x35) return alt || ctrl ? kNone : Word(0x35, '/');
     if (scan >= 0x47 && scan <= 0x53 && scan != 0x4A && scan != 0x4C && scan != 0x4E) {
       if (alt) return kNone;
-      if (ctrl) {
-        switch (scan) {
-          case 0x47: return 0x7700;
-          case 0x49: return 0x8400;
-          case 0x4B: return 0x7300;
-          case 0x4D: return 0x7400;
-          case 0x4F: return 0x7500;
-          case 0x51: return 0x7600;
-          default: return kNone;
-        }
-      }
+      if (ctrl) return CtrlMovementWord(scan);
       return Word(scan, 0);
     }
     return kNone;
@@ -85,17 +88,7 @@ uint16_t TranslateKey(PcKey k) {
   if (scan >= 0x47 && scan <= 0x53) {  // keypad
     uint8_t n = scan - 0x47;
     if (alt) return kNone;
-    if (ctrl) {
-      switch (scan) {
-        case 0x47: return 0x7700;
-        case 0x49: return 0x8400;
-        case 0x4B: return 0x7300;
-        case 0x4D: return 0x7400;
-        case 0x4F: return 0x7500;
-        case 0x51: return 0x7600;
-        default: return kNone;
-      }
-    }
+    if (ctrl) return CtrlMovementWord(scan);
     if (scan == 0x4A || scan == 0x4E) return Word(scan, static_cast<uint8_t>(kKeypadDigits[n]));
     if (machine.numLock != shift) return Word(scan, static_cast<uint8_t>(kKeypadDigits[n]));
     return scan == 0x4C ? kNone : Word(scan, 0);
