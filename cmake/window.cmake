@@ -2,7 +2,8 @@
 find_package(SDL2 REQUIRED)
 
 add_library(korvo_host_sdl OBJECT
-  platform/host_sdl.cpp platform/host_sdl_video.cpp platform/host_sdl_audio.cpp platform/host_sdl_keys.cpp)
+  platform/host_sdl.cpp platform/host_sdl_video.cpp platform/host_sdl_scaler.cpp platform/host_sdl_audio.cpp
+  platform/host_sdl_keys.cpp)
 target_link_libraries(korvo_host_sdl PUBLIC korvo_core SDL2::SDL2)
 
 add_executable(korvo shell/main_window.cpp)

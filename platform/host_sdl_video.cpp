@@ -1,7 +1,12 @@
-// The window and its picture: the machine's screen through the colour registers (or the text screen
-// drawn with our font) into a streaming texture, a nearest-neighbour integer upscale into a render
-// target at least as large as the picture's place in the window, then a linear scale into that place.
-// The last step only softens the one-pixel seams, so pixels stay sharp at every window size.
+// The window and its picture. The machine's screen (through the colour registers, or the text screen
+// drawn with our font) is scaled sharp into the largest 4:3 rectangle of the window: a nearest-neighbour
+// upscale by a whole factor that covers the rectangle, then a linear scale into it. The last step only
+// softens the one-pixel seams, so pixels keep their edges at every window size.
+//
+// With a graphics card this is a streaming texture, a render target and a linear copy, presented with
+// vsync. Without one (a software rasteriser behind OpenGL, or SDL_RENDER_DRIVER=software) the same
+// picture is computed on the CPU straight into the window's surface, which costs a fraction of what
+// emulating the GPU pipeline would.
 #include "platform/host_sdl_video.h"
 
 #include <algorithm>
@@ -9,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/host_sdl_scaler.h"
 #include "platform/machine.h"
 #include "platform/machine_state.h"
 #include "platform/screen_image.h"
@@ -19,15 +25,21 @@ namespace {
 constexpr char kTitle[] = "Korvo Snake";
 constexpr int kMinWidth = 320, kMinHeight = 240;  // 320x200 at a VGA monitor's 4:3
 constexpr int kMaxUpscale = 8;                    // bounds the render target's size
+constexpr int kTextWidth = pc::kTextColumns * 8, kTextHeight = pc::kTextRows * 16;
 
 struct Video {
   SDL_Window* window = nullptr;
+  // The graphics card's way; renderer is null on the CPU's way.
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* graphics = nullptr;  // 320x200 RGBA
   SDL_Texture* text = nullptr;      // 640x400 RGB
   SDL_Texture* upscaled = nullptr;  // the render target
   int upscaledWidth = 0, upscaledHeight = 0;
   bool targets = false;  // the renderer can draw into textures
+  // The CPU's way.
+  SharpScaler scaler;
+  std::vector<uint32_t> source;
+
   bool dirty = true;
   bool fullscreen = false;
   // What the window shows now.
@@ -46,22 +58,74 @@ int StartScale() {
   return std::max(scale, 1);
 }
 
-SDL_Renderer* CreateRenderer(SDL_Window* window) {
-  SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  return r;
+// Whether an OpenGL renderer runs on the CPU (Mesa's rasterisers, as under Xvfb or in a virtual machine).
+bool RasterisedOnCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if (std::strcmp(info.name, "software") == 0) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+  if (!name) return false;
+  const char* n = reinterpret_cast<const char*>(name);
+  return std::strstr(n, "llvmpipe") || std::strstr(n, "softpipe") || std::strstr(n, "Software Rasterizer") ||
+         std::strstr(n, "swrast");
 }
 
-// Where the picture goes in the window's drawable area: the largest 4:3 rectangle, centred.
-SDL_Rect PictureRect() {
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(video->renderer, &w, &h);
-  int pw = std::min(w, h * 4 / 3);
-  int ph = pw * 3 / 4;
+bool WindowSurfaceUsable() {
+  // The window system's own image of the window (shared memory on X11), not a texture of an OpenGL
+  // renderer, which on a CPU rasteriser is exactly the cost this way avoids.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Surface* surface = SDL_GetWindowSurface(video->window);
+  return surface && surface->format->BytesPerPixel == 4 && surface->format->Rloss == 0 &&
+         surface->format->Gloss == 0 && surface->format->Bloss == 0;
+}
+
+// The graphics card's renderer when there is a real one; otherwise the CPU's way when the window has a
+// 32-bit surface, and SDL's software renderer as the last resort.
+bool ChooseRenderer(std::string* error) {
+  // A renderer asked for by name (SDL_RENDER_DRIVER) is kept, whatever it runs on; "software" is
+  // taken to mean the CPU's way.
+  const char* asked = SDL_getenv("SDL_RENDER_DRIVER");
+  const bool software = asked && std::strcmp(asked, "software") == 0;
+  SDL_Renderer* r = software ? nullptr
+                             : SDL_CreateRenderer(video->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (r && !(asked && *asked) && RasterisedOnCpu(r)) {
+    SDL_DestroyRenderer(r);
+    r = nullptr;
+  }
+  if (!r && WindowSurfaceUsable()) return true;
+  if (!r) r = SDL_CreateRenderer(video->window, -1, SDL_RENDERER_SOFTWARE);
+  if (!r) {
+    *error = SDL_GetError();
+    return false;
+  }
+  video->renderer = r;
+  video->graphics = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                      kScreenHeight);
+  video->text = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, kTextWidth, kTextHeight);
+  if (!video->graphics || !video->text) {
+    *error = SDL_GetError();
+    return false;
+  }
+  SDL_SetTextureScaleMode(video->graphics, SDL_ScaleModeNearest);
+  SDL_SetTextureScaleMode(video->text, SDL_ScaleModeNearest);
+  SDL_RendererInfo info;
+  video->targets = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+  return true;
+}
+
+// Where the picture goes in a w x h drawable: the largest 4:3 rectangle, centred.
+SDL_Rect PictureRect(int w, int h) {
+  const int pw = std::min(w, h * 4 / 3);
+  const int ph = pw * 3 / 4;
   return {(w - pw) / 2, (h - ph) / 2, pw, ph};
 }
 
-void UpdateSource(SDL_Texture** source, int* width, int* height) {
+// ---- The graphics card's way -------------------------------------------------------------------------
+
+void UpdateTexture(SDL_Texture** source, int* width, int* height) {
   if (pc::machine.videoMode == 0x13) {
     pc::RenderGraphicsRgba(video->rgba.data());
     SDL_UpdateTexture(video->graphics, nullptr, video->rgba.data(), kScreenWidth * 4);
@@ -90,6 +154,76 @@ SDL_Texture* Upscaled(int sourceWidth, int sourceHeight, const SDL_Rect& place) 
   video->upscaledWidth = w;
   video->upscaledHeight = h;
   return video->upscaled;
+}
+
+void PresentWithRenderer() {
+  SDL_Texture* source;
+  int width, height;
+  UpdateTexture(&source, &width, &height);
+  SDL_Renderer* r = video->renderer;
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(r, &w, &h);
+  const SDL_Rect place = PictureRect(w, h);
+  SDL_Texture* upscaled = video->targets ? Upscaled(width, height, place) : nullptr;
+  if (upscaled && SDL_SetRenderTarget(r, upscaled) == 0) {
+    SDL_RenderCopy(r, source, nullptr, nullptr);
+    SDL_SetRenderTarget(r, nullptr);
+    source = upscaled;
+  }
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderClear(r);
+  SDL_RenderCopy(r, source, nullptr, &place);
+  SDL_RenderPresent(r);
+}
+
+// ---- The CPU's way -----------------------------------------------------------------------------------
+
+// The screen as 32-bit pixels in the surface's own format.
+void FillSource(const SDL_PixelFormat* format, int* width, int* height) {
+  auto pack = [format](uint8_t r, uint8_t g, uint8_t b) {
+    return static_cast<uint32_t>(r) << format->Rshift | static_cast<uint32_t>(g) << format->Gshift |
+           static_cast<uint32_t>(b) << format->Bshift | format->Amask;
+  };
+  if (pc::machine.videoMode == 0x13) {
+    uint32_t colours[256];
+    for (int i = 0; i < 256; i++) {
+      const uint8_t* c = pc::machine.dac[i];
+      colours[i] = pack(pc::Expand6(c[0]), pc::Expand6(c[1]), pc::Expand6(c[2]));
+    }
+    video->source.resize(kFrameBufferSize);
+    for (int i = 0; i < kFrameBufferSize; i++) video->source[static_cast<size_t>(i)] = colours[FrameBuffer[i]];
+    *width = kScreenWidth;
+    *height = kScreenHeight;
+  } else {
+    const pc::RgbImage image = pc::RenderScreen();
+    video->source.resize(static_cast<size_t>(image.width) * image.height);
+    for (size_t i = 0; i < video->source.size(); i++)
+      video->source[i] = pack(image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]);
+    *width = image.width;
+    *height = image.height;
+  }
+}
+
+void PresentOnCpu() {
+  SDL_Surface* surface = SDL_GetWindowSurface(video->window);  // a new one after each resize
+  if (!surface) return;
+  int width, height;
+  FillSource(surface->format, &width, &height);
+  const SDL_Rect place = PictureRect(surface->w, surface->h);
+  // Black bars around the picture.
+  const SDL_Rect bars[4] = {{0, 0, surface->w, place.y},
+                            {0, place.y + place.h, surface->w, surface->h - place.y - place.h},
+                            {0, place.y, place.x, place.h},
+                            {place.x + place.w, place.y, surface->w - place.x - place.w, place.h}};
+  const uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0);
+  for (const SDL_Rect& bar : bars)
+    if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const int pitch = surface->pitch / 4;
+  uint32_t* origin = static_cast<uint32_t*>(surface->pixels) + static_cast<size_t>(place.y) * pitch + place.x;
+  video->scaler.Scale(video->source.data(), width, height, origin, place.w, place.h, pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(video->window);
 }
 
 void Remember() {
@@ -125,40 +259,26 @@ bool OpenVideo(std::string* error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  auto v = std::make_unique<Video>();
+  video = new Video;
   const int scale = StartScale();
-  v->window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kMinWidth * scale,
-                               kMinHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (v->window) v->renderer = CreateRenderer(v->window);
-  if (v->renderer) {
-    v->graphics = SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                    kScreenWidth, kScreenHeight);
-    v->text = SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                pc::kTextColumns * 8, pc::kTextRows * 16);
-  }
-  if (!v->graphics || !v->text) {
-    *error = SDL_GetError();
-    if (v->renderer) SDL_DestroyRenderer(v->renderer);
-    if (v->window) SDL_DestroyWindow(v->window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  video->window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kMinWidth * scale,
+                                   kMinHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!video->window) *error = SDL_GetError();
+  if (!video->window || !ChooseRenderer(error)) {
+    CloseVideo();
     return false;
   }
-  SDL_SetWindowMinimumSize(v->window, kMinWidth, kMinHeight);
-  SDL_SetTextureScaleMode(v->graphics, SDL_ScaleModeNearest);
-  SDL_SetTextureScaleMode(v->text, SDL_ScaleModeNearest);
-  SDL_RendererInfo info;
-  v->targets = SDL_GetRendererInfo(v->renderer, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
-  video = v.release();
+  SDL_SetWindowMinimumSize(video->window, kMinWidth, kMinHeight);
   return true;
 }
 
 void CloseVideo() {
   if (!video) return;
   if (video->upscaled) SDL_DestroyTexture(video->upscaled);
-  SDL_DestroyTexture(video->graphics);
-  SDL_DestroyTexture(video->text);
-  SDL_DestroyRenderer(video->renderer);
-  SDL_DestroyWindow(video->window);
+  if (video->graphics) SDL_DestroyTexture(video->graphics);
+  if (video->text) SDL_DestroyTexture(video->text);
+  if (video->renderer) SDL_DestroyRenderer(video->renderer);
+  if (video->window) SDL_DestroyWindow(video->window);
   delete video;
   video = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -171,21 +291,8 @@ bool FrameChanged() {
 }
 
 void Present() {
-  SDL_Texture* source;
-  int width, height;
-  UpdateSource(&source, &width, &height);
-  const SDL_Rect place = PictureRect();
-  SDL_Renderer* r = video->renderer;
-  SDL_Texture* upscaled = video->targets ? Upscaled(width, height, place) : nullptr;
-  if (upscaled && SDL_SetRenderTarget(r, upscaled) == 0) {
-    SDL_RenderCopy(r, source, nullptr, nullptr);
-    SDL_SetRenderTarget(r, nullptr);
-    source = upscaled;
-  }
-  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-  SDL_RenderClear(r);
-  SDL_RenderCopy(r, source, nullptr, &place);
-  SDL_RenderPresent(r);
+  if (video->renderer) PresentWithRenderer();
+  else PresentOnCpu();
   Remember();
 }
 
