@@ -32,7 +32,9 @@ start_display() {
 # Starts korvo in $work/window, waits for its window; sets korvo_pid and window.
 start_korvo() {
   mkdir -p "$work/window"
-  (cd "$work/window" && SDL_AUDIODRIVER=dummy exec "$korvo" >"$work/korvo.out" 2>"$work/korvo.err" </dev/null) &
+  # The disk driver writes the sound as it is played: 32-bit floats, one channel, 48 kHz.
+  (cd "$work/window" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
+     exec "$korvo" >"$work/korvo.out" 2>"$work/korvo.err" </dev/null) &
   korvo_pid=$!
   pids+=($korvo_pid)
   window=$(timeout 30 xdotool search --sync --name '^Korvo Snake$' | head -n 1)
@@ -102,6 +104,20 @@ game-in-window)
   grep -q $'\x1b' "$work/korvo.out" && fail "colour escapes on a non-terminal"
   grep -qxF -- "$(sed -n 3p "$work/korvo.out")" "$farewells" || fail "row 3 is no farewell: $(sed -n 3p "$work/korvo.out")"
   [ -s "$work/window/Top.dat" ] || fail "no Top.dat in the working directory after a game"
+  # The only sound of the run is the loss buzz (a fast run of 1 ms tones, about an eighth of a second on
+  # the headless host): one stretch of sound of about that length, at a moderate level, after the menu.
+  sound=$(od -An -v -f "$work/audio.raw" | tr -s ' ' '\n' | awk -v rate=48000 '
+    $1 != "" { n++; v = $1 < 0 ? -$1 : $1; if (v > peak) peak = v
+               if (v > 0.01) { if (!first) first = n; last = n } }
+    END { printf "%d %.3f %.3f %.3f", n, first / rate, (last - first) / rate, peak }')
+  read -r samples start length peak <<<"$sound"
+  buzz=$(cd "$work/headless" && printf '500 enter press\n600 up press\n700 left press\n6000 end\n' |
+         "$headless" --script - --speaker "$work/speaker.txt" >/dev/null 2>&1
+         awk 'NR == 1 { first = $1 } { last = $1 } END { printf "%.3f", (last - first) / 1000 }' "$work/speaker.txt")
+  awk -v s="$start" -v l="$length" -v p="$peak" -v b="$buzz" \
+    'BEGIN { exit !(s > 0.5 && l > b - 0.01 && l < b + 0.08 && p > 0.05 && p < 0.5) }' ||
+    fail "sound: $samples samples, sound from $start s for $length s (the buzz lasts $buzz s), peak $peak"
+  echo "sound from $start s for $length s (the buzz lasts $buzz s on the headless host), peak $peak"
   ;;
 
 signals)
