@@ -21,11 +21,29 @@ constexpr int64_t kTargetSize = kFrameBufferSize;
 constexpr uint8_t kTransparent = 255;
 constexpr uint8_t kPaletteMarker = 0x0C;
 
+// n pixels of value v at p, all inside the target. Runs are mostly a few pixels long, where a
+// memset call costs more than the pixels: overlapping word stores write exactly n bytes instead.
+inline void FillInside(uint8_t* p, uint32_t n, uint8_t v) {
+  const uint64_t word = v * 0x0101010101010101u;
+  if (n >= 8) {
+    uint8_t* const last = p + n - 8;
+    for (; p < last; p += 8) std::memcpy(p, &word, 8);
+    std::memcpy(last, &word, 8);
+  } else if (n >= 4) {
+    std::memcpy(p, &word, 4);
+    std::memcpy(p + n - 4, &word, 4);
+  } else if (n > 0) {
+    p[0] = v;
+    p[n >> 1] = v;
+    p[n - 1] = v;
+  }
+}
+
 // n pixels of value v from offset at, the part inside the target only.
 inline void Fill(uint8_t* target, int64_t at, uint32_t n, uint8_t v) {
   const int64_t from = std::max<int64_t>(at, 0);
   const int64_t to = std::min<int64_t>(at + n, kTargetSize);
-  if (from < to) std::memset(target + from, v, static_cast<size_t>(to - from));
+  if (from < to) FillInside(target + from, static_cast<uint32_t>(to - from), v);
 }
 
 void LoadPalette(const uint8_t* bytes, uint32_t size, uint32_t from) {
@@ -54,6 +72,30 @@ void ShowImage(int16_t x, int16_t y, const EmbeddedImage& image, uint8_t* target
   int rowsDone = 0;
 
   for (;;) {
+    // Most tokens can neither end the row (nor wrap the row count), nor reach the target's ends,
+    // nor lack their value byte. Those go through this loop without the checks; the first token
+    // that could do any of it leaves it for the full path below.
+    if (dest >= 0) {
+      const int64_t limit = std::min<int64_t>(dest + (width - rowCount), kTargetSize);
+      const int64_t start = dest;
+      while (read + 1 < size) {
+        const uint8_t token = bytes[read];
+        if (token >= 0xC0) {
+          const uint8_t n = token & 0x3F;
+          if (dest + n >= limit) break;
+          const uint8_t v = bytes[read + 1];
+          read += 2;
+          if (v != kTransparent) FillInside(target + dest, n, v);
+          dest += n;
+        } else {
+          if (dest + 1 >= limit) break;
+          target[dest++] = token;
+          read++;
+        }
+      }
+      rowCount = static_cast<uint16_t>(rowCount + (dest - start));
+    }
+
     if (read >= size) return;  // the data ends before the picture does
     const uint8_t token = bytes[read++];
     if (token >= 0xC0) {
