@@ -83,6 +83,13 @@ game-in-window)
   start_display
   start_korvo
   shows "$work/menu.png" 30
+  # A wider window: the picture is drawn again, centred between black bars, still 4:3.
+  xdotool windowsize "$window" 1100 700
+  shows "$work/menu.png" 15
+  # Back to the start size, where the 640x400 text screen is also compared (below 2x, as 933x700
+  # would make it, narrow text pixels may be all seam).
+  xdotool windowsize "$window" 960 720
+  shows "$work/menu.png" 15
   # Keys typed together wait in the BIOS buffer: Enter starts the game, whose first two steps take
   # Up and Left, so the snake never reaches the first food, whatever the timing.
   xdotool key --delay 40 Return Up Left
