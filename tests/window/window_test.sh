@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests of korvo, the real binary, in a private Xvfb display with real key events.
 #   window_test.sh CASE KORVO KORVO_HEADLESS WINDOW_MATCH FAREWELLS [BUILD_DIR]
-# CASE: game-in-window, signals, no-display, arguments, install.
+# CASE: game-in-window, endings, no-display, arguments, install.
 set -uo pipefail
 
 name=$1 korvo=$2 headless=$3 match=$4 farewells=$5 build=${6:-}
@@ -127,7 +127,7 @@ game-in-window)
   echo "sound from $start s for $length s (the buzz lasts $buzz s on the headless host), peak $peak"
   ;;
 
-signals)
+endings)
   # SIGTERM, SIGINT and the window's close button end the program at once with 255, from the menu's
   # idle wait; closing the window on the closing screen is a normal end.
   start_display
@@ -150,6 +150,18 @@ signals)
   "$match" --close "$window"
   wait_exit "$korvo_pid" 3
   [ "$status" -eq 0 ] || fail "exit status $status after closing the window on the closing screen"
+  # Ctrl+Pause and Ctrl+Scroll Lock are the PC's Ctrl-Break: the menu takes no notice, and the closing
+  # screen's first console write acts on it ("^C", 255), as DOS does.
+  for chord in ctrl+Pause ctrl+Scroll_Lock; do
+    start_korvo
+    shows "$work/menu.png" 30
+    xdotool key "$chord"
+    sleep 0.3
+    xdotool key --delay 40 Escape Escape
+    wait_exit "$korvo_pid" 10
+    [ "$status" -eq 255 ] || fail "exit status $status after $chord and Shut Down, wanted 255"
+    grep -q '^^C$' "$work/korvo.err" || fail "no ^C on standard error after $chord"
+  done
   ;;
 
 no-display)
