@@ -243,6 +243,8 @@ void HoldLastScreen() {
 
 bool Interrupted() { return closeRequested || signalled; }
 
+bool Signalled() { return signalled; }
+
 void Stop() {
   stopping = true;
   sem_post(&wakeSemaphore);

@@ -13,6 +13,8 @@ bool Start(std::string* error);
 void HoldLastScreen();
 // True when the window was closed or a signal asked the program to end.
 bool Interrupted();
+// True when SIGINT or SIGTERM came.
+bool Signalled();
 void Stop();
 
 }  // namespace sdlhost

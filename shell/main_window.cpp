@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
   // The closing screen (or a run-time error's message) stays until the player has read it; an end by
   // Ctrl-Break, a closed window or a signal is immediate.
   if (code != 255 && !sdlhost::Interrupted()) sdlhost::HoldLastScreen();
+  // A signal, even one that comes while the closing screen waits, ends the program as Ctrl-Break does.
+  if (sdlhost::Signalled()) code = 255;
   sdlhost::Stop();
   return code;
 }

@@ -83,6 +83,9 @@ game-in-window)
   start_display
   start_korvo
   shows "$work/menu.png" 30
+  if [ "${SDL_RENDER_DRIVER:-}" = opengl ]; then
+    grep -q '_dri\.so' "/proc/$korvo_pid/maps" || fail "SDL_RENDER_DRIVER=opengl, but no OpenGL driver loaded"
+  fi
   # A wider window: the picture is drawn again, centred between black bars, still 4:3.
   xdotool windowsize "$window" 1100 700
   shows "$work/menu.png" 15
