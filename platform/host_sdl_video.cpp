@@ -291,6 +291,12 @@ bool FrameChanged() {
 }
 
 void Present() {
+  // Nothing to see while minimised, and a vsync'd present may block there; the window is drawn again
+  // when it comes back (its restore and expose events mark it dirty).
+  if (SDL_GetWindowFlags(video->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) {
+    Remember();
+    return;
+  }
   if (video->renderer) PresentWithRenderer();
   else PresentOnCpu();
   Remember();
@@ -310,7 +316,5 @@ uint64_t RefreshPeriodUs() {
   if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0) return 16'667;
   return 1'000'000 / static_cast<uint64_t>(mode.refresh_rate);
 }
-
-uint32_t WindowId() { return SDL_GetWindowID(video->window); }
 
 }  // namespace sdlhost

@@ -18,6 +18,5 @@ void MarkDirty();
 void ToggleFullscreen();
 // One refresh of the display the window is on.
 uint64_t RefreshPeriodUs();
-uint32_t WindowId();
 
 }  // namespace sdlhost
