@@ -5,33 +5,19 @@
 // The cut is the middle of the phone, square as the monitor shows it (pixels 1.2 times taller than
 // wide): 240 columns by all 200 rows, with the LCD, the name above it and the keys below. Each icon
 // pixel is the area-weighted mean of the screen pixels it covers, so small sizes stay smooth.
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/media_files.h"
+
 namespace {
 
 constexpr int kCutLeft = 40, kCutWidth = 240;  // of the 320 columns
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-bool Read(const char* path, Image* image) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path)) return false;
-  png.format = PNG_FORMAT_RGB;
-  image->width = static_cast<int>(png.width);
-  image->height = static_cast<int>(png.height);
-  image->rgb.resize(PNG_IMAGE_SIZE(png));
-  return png_image_finish_read(&png, nullptr, image->rgb.data(), 0, nullptr) != 0;
-}
+using Image = pc::RgbImage;
 
 // How much of source cell [i, i+1) lies inside [from, to).
 double Overlap(int i, double from, double to) { return std::max(0.0, std::min(to, i + 1.0) - std::max(from, double(i))); }
@@ -61,7 +47,7 @@ std::vector<uint8_t> Scale(const Image& screen, int size) {
 
 int main(int argc, char** argv) {
   Image screen;
-  if (argc < 3 || !Read(argv[1], &screen) || screen.width != 320 || screen.height != 200) {
+  if (argc < 3 || !pc::ReadPng(argv[1], &screen) || screen.width != 320 || screen.height != 200) {
     std::fputs("usage: make_icons MENU.png (320x200) SIZE:OUT.png...\n", stderr);
     return 2;
   }
@@ -73,13 +59,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "make_icons: bad icon %s\n", argv[i]);
       return 2;
     }
-    const std::vector<uint8_t> pixels = Scale(screen, size);
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = png.height = static_cast<png_uint_32>(size);
-    png.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&png, arg.substr(colon + 1).c_str(), 0, pixels.data(), 0, nullptr)) {
-      std::fprintf(stderr, "make_icons: cannot write %s\n", arg.substr(colon + 1).c_str());
+    const Image icon{size, size, Scale(screen, size)};
+    std::string error;
+    if (!pc::WritePng(arg.substr(colon + 1), icon, &error)) {
+      std::fprintf(stderr, "make_icons: %s\n", error.c_str());
       return 1;
     }
   }

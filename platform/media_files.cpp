@@ -29,6 +29,17 @@ void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 
 }  // namespace
 
+bool ReadPng(const std::string& path, RgbImage* image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+  png.format = PNG_FORMAT_RGB;
+  image->width = static_cast<int>(png.width);
+  image->height = static_cast<int>(png.height);
+  image->rgb.resize(PNG_IMAGE_SIZE(png));
+  return png_image_finish_read(&png, nullptr, image->rgb.data(), 0, nullptr) != 0;
+}
+
 bool WritePng(const std::string& path, const RgbImage& image, std::string* error) {
   File file = OpenForWriting(path, error);
   if (!file) return false;

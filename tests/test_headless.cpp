@@ -1,6 +1,5 @@
 // korvo-headless end to end: its command line, scripts, stop rule and outputs, and golden runs
 // whose screenshots must match the recorded ones pixel for pixel.
-#include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -10,6 +9,8 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "platform/media_files.h"
 
 namespace {
 
@@ -48,21 +49,8 @@ class Headless : public ::testing::Test {
   fs::path dir_;
 };
 
-struct Png {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-bool ReadPng(const fs::path& path, Png* png) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  png->width = static_cast<int>(image.width);
-  png->height = static_cast<int>(image.height);
-  png->rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, png->rgb.data(), 0, nullptr) != 0;
-}
+using Png = pc::RgbImage;
+using pc::ReadPng;
 
 TEST_F(Headless, ShutDownWritesTheClosingScreenAndExitsZero) {
   Result r = Run("100 esc press\n200 esc press\n", "--time 08:15:00.42 --text closing.txt --screen closing.png");

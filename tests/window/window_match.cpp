@@ -8,7 +8,6 @@
 // a usage or file error. --rows limits the comparison to the reference's rows FIRST..LAST.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,32 +18,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/media_files.h"
+
 namespace {
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
+using Image = pc::RgbImage;
 
-bool ReadPng(const char* path, Image* image) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path)) return false;
-  png.format = PNG_FORMAT_RGB;
-  image->width = static_cast<int>(png.width);
-  image->height = static_cast<int>(png.height);
-  image->rgb.resize(PNG_IMAGE_SIZE(png));
-  return png_image_finish_read(&png, nullptr, image->rgb.data(), 0, nullptr) != 0;
-}
-
-bool WritePng(const std::string& path, const Image& image) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), 0, nullptr) != 0;
+const uint8_t* At(const Image& image, int x, int y) {
+  return &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
 }
 
 int Shift(unsigned long mask) {
@@ -90,8 +71,8 @@ Result Compare(const Image& shot, const Image& ref, int firstRow, int lastRow) {
     for (int x = 0; x < ref.width; x++) {
       const int sx = ox + static_cast<int>((x + 0.5) * pw / ref.width);
       const int sy = oy + static_cast<int>((y + 0.5) * ph / ref.height);
-      const uint8_t* a = shot.at(sx, sy);
-      const uint8_t* b = ref.at(x, y);
+      const uint8_t* a = At(shot, sx, sy);
+      const uint8_t* b = At(ref, x, y);
       int d = 0;
       for (int c = 0; c < 3; c++) d = std::max(d, std::abs(a[c] - b[c]));
       r.compared++;
@@ -127,7 +108,7 @@ int main(int argc, char** argv) {
   }
   const Window window = std::strtoul(argv[1], nullptr, 0);
   Image ref;
-  if (!ReadPng(argv[2], &ref)) {
+  if (!pc::ReadPng(argv[2], &ref)) {
     std::fprintf(stderr, "window_match: cannot read %s\n", argv[2]);
     return 2;
   }
@@ -173,7 +154,8 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "window_match: %s not shown: %ld of %ld pixels differ (worst by %d) in a %dx%d window\n",
                  argv[2], last.differing, last.compared, last.worst, shot.width, shot.height);
-    if (!save.empty() && WritePng(save, shot)) std::fprintf(stderr, "window_match: last shot in %s\n", save.c_str());
+    std::string error;
+    if (!save.empty() && pc::WritePng(save, shot, &error)) std::fprintf(stderr, "window_match: last shot in %s\n", save.c_str());
   }
   return 1;
 }
