@@ -177,6 +177,19 @@ TEST_F(Game, PauseBlinksEvery200MsAndRestoresTheField) {
   Run(PlayGame);
 }
 
+TEST_F(Game, HeldEnterRepeatsSoEveryStepPausesAgainForOneBlink) {
+  KeyForStep(11, key::kEnter, 3000);
+  // The first pause waits two blinks for the first repeat (at 1040 ms); from then on each step takes a
+  // repeated Enter and pauses one blink, 400 ms, before its move and wait.
+  const struct {
+    uint64_t ms;
+    int16_t x;
+  } moves[] = {{1394, 161}, {1848, 165}, {2302, 169}, {2756, 173}};
+  for (const auto& m : moves) headless::CallAt(m.ms - 1, [m] { EXPECT_EQ(SnakeX[1], m.x) << m.ms; });
+  headless::EndAt(2800);
+  Run(PlayGame);
+}
+
 TEST_F(Game, EnterAlreadyReleasedWhenTakenDoesNotPause) {
   headless::Press(10 * kStepMs - 40, {key::kEnter}, 25);
   DuringStep(11, [] { EXPECT_EQ(SnakeX[1], 161) << "step 11 moved at once"; });
