@@ -190,6 +190,17 @@ TEST_F(Game, HeldEnterRepeatsSoEveryStepPausesAgainForOneBlink) {
   Run(PlayGame);
 }
 
+TEST_F(Game, EscStillDownWhenThePauseEndsEndsTheGameAndTheGameOverScreen) {
+  KeyForStep(11, key::kEnter, 100);
+  headless::Press(1000, {key::kEsc}, 1000);
+  // The pause ends after its second blink at 1340 ms; the Esc test of the same call sees Esc down, and
+  // the Esc left in the buffer ends the Game Over screen as soon as its wait begins.
+  headless::Outcome outcome = Run(PlayGame);
+  EXPECT_FALSE(outcome.stopped);
+  EXPECT_EQ(test::NowMs(), 1340u);
+  EXPECT_EQ(SnakeX[1], 157) << "no move after the pause";
+}
+
 TEST_F(Game, EnterAlreadyReleasedWhenTakenDoesNotPause) {
   headless::Press(10 * kStepMs - 40, {key::kEnter}, 25);
   DuringStep(11, [] { EXPECT_EQ(SnakeX[1], 161) << "step 11 moved at once"; });
