@@ -2,6 +2,7 @@
 // checked on the screen's pixels and the game's state at exact machine times.
 #include <array>
 
+#include "game/end.h"
 #include "game/keys.h"
 #include "game/play.h"
 #include "screen/draw.h"
@@ -199,6 +200,23 @@ TEST_F(Game, EscStillDownWhenThePauseEndsEndsTheGameAndTheGameOverScreen) {
   EXPECT_FALSE(outcome.stopped);
   EXPECT_EQ(test::NowMs(), 1340u);
   EXPECT_EQ(SnakeX[1], 157) << "no move after the pause";
+}
+
+TEST_F(Game, AHalfLeftByTheGameOverScreenMakesTheNextGameStepOnlyPerKey) {
+  SoundOn = true;
+  Score = 0;
+  // During the buzz: Up typed, then Esc held. The screen takes Up's first half while Esc is down.
+  headless::Press(10, {key::kUp}, 20);
+  headless::Press(50, {key::kEsc}, 500);
+  ASSERT_FALSE(Run(EndGame).stopped);
+  ASSERT_TRUE(pc::machine.halfHeld);
+  SoundOn = false;
+  headless::Press(1000, {0x1E});  // any key: each one lets one step through
+  headless::Press(2000, {0x1E});
+  headless::CallAt(1500, [] { EXPECT_EQ(SnakeX[1], 121); });
+  headless::CallAt(2500, [] { EXPECT_EQ(SnakeX[1], 125); });
+  headless::EndAt(2600);
+  Run(PlayGame);
 }
 
 TEST_F(Game, EnterAlreadyReleasedWhenTakenDoesNotPause) {
