@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,31 +22,40 @@ namespace key = pc::key;
 
 inline uint8_t Pixel(int x, int y) { return FrameBuffer[320 * y + x]; }
 
+// A fresh directory for one test, removed with everything in it afterwards (a read-only "Top.dat"
+// included).
+struct ScratchDirectory {
+  std::filesystem::path path;
+  ScratchDirectory() {
+    char pattern[] = "/tmp/korvo-test-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a scratch directory");
+    path = pattern;
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::permissions(path / "Top.dat", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 // Every test gets a machine just switched on, with the program's globals zeroed, inside a fresh
 // directory of its own (so "Top.dat" starts missing).
 class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/korvo-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
     previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(directory_);
+    std::filesystem::current_path(scratch_.path);
     headless::Start();
     StartPlatform();
   }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::permissions(directory_ / "Top.dat", std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(directory_, ignored);
-  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
 
   // Runs part of the program until it returns, ends (exit code) or waits in vain (124).
   headless::Outcome Run(const std::function<void()>& part) { return headless::Run(part); }
 
-  std::filesystem::path directory_, previous_;
+  ScratchDirectory scratch_;
+  std::filesystem::path previous_;
 };
 
 inline uint64_t NowMs() { return HostNowUs() / 1000; }

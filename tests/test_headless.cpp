@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/media_files.h"
+#include "support.h"
 
 namespace {
 
@@ -28,16 +29,6 @@ std::string Slurp(const fs::path& path) {
 
 class Headless : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/korvo-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(dir_ / "Top.dat", fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(dir_, ignored);
-  }
   // Runs korvo-headless in the test's directory with the script given as text.
   Result Run(const std::string& script, const std::string& args = "") {
     std::ofstream(dir_ / "run.script") << script;
@@ -46,7 +37,8 @@ class Headless : public ::testing::Test {
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "stdout.txt"), Slurp(dir_ / "stderr.txt")};
   }
-  fs::path dir_;
+  test::ScratchDirectory scratch_;
+  const fs::path dir_ = scratch_.path;
 };
 
 using Png = pc::RgbImage;
