@@ -1,12 +1,15 @@
 # korvo: the game in a window on the SDL host, and the files that install it for a desktop.
 find_package(SDL2 REQUIRED)
 
-add_library(korvo_host_sdl OBJECT
-  platform/host_sdl.cpp platform/host_sdl_video.cpp platform/host_sdl_scaler.cpp platform/host_sdl_audio.cpp
-  platform/host_sdl_keys.cpp)
-target_link_libraries(korvo_host_sdl PUBLIC korvo_core SDL2::SDL2)
+# The key table and the scaler: plain functions the window's tests link as they are.
+add_library(korvo_sdl_parts STATIC hosts/sdl/sdl_keys.cpp hosts/sdl/sdl_scaler.cpp)
+target_include_directories(korvo_sdl_parts PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(korvo_sdl_parts PUBLIC SDL2::SDL2)
 
-add_executable(korvo shell/main_window.cpp)
+add_library(korvo_host_sdl OBJECT hosts/sdl/sdl_host.cpp hosts/sdl/sdl_video.cpp hosts/sdl/sdl_audio.cpp)
+target_link_libraries(korvo_host_sdl PUBLIC korvo_core korvo_sdl_parts SDL2::SDL2)
+
+add_executable(korvo hosts/sdl/main_window.cpp)
 target_compile_definitions(korvo PRIVATE KORVO_VERSION="${PROJECT_VERSION}")
 target_link_libraries(korvo PRIVATE korvo_core korvo_host_sdl)
 
@@ -14,9 +17,8 @@ target_link_libraries(korvo PRIVATE korvo_core korvo_host_sdl)
 set(korvo_app_id net.korvosnake.korvo)
 set(korvo_icon_sizes 48 64 128 256)
 set(icon_dir ${CMAKE_BINARY_DIR}/icons)
-add_executable(make_icons dist/make_icons.cpp platform/media_files.cpp)
-target_include_directories(make_icons PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(make_icons PRIVATE PNG::PNG)
+add_executable(make_icons dist/make_icons.cpp)
+target_link_libraries(make_icons PRIVATE korvo_media)
 set(icon_files)
 set(icon_args)
 foreach(size ${korvo_icon_sizes})

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/media_files.h"
+#include "hosts/headless/media_files.h"
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include "records/top_score.h"
 #include "screen/draw.h"
 #include "screen/image.h"
-#include "shell/globals.h"
+#include "game/game_state.h"
+#include "records/records_state.h"
+#include "shell/settings.h"
 #include "sound/effects.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/machine.h"
 #include "screen/draw.h"
-#include "shell/globals.h"
+#include "game/game_state.h"
 
 namespace {
 

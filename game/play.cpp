@@ -8,7 +8,8 @@
 #include "platform/machine.h"
 #include "screen/draw.h"
 #include "screen/image.h"
-#include "shell/globals.h"
+#include "game/game_state.h"
+#include "shell/settings.h"
 #include "sound/effects.h"
 
 namespace {

@@ -60,5 +60,7 @@ uint16_t TakeIoError();
 void CheckIo(std::source_location where = std::source_location::current());
 
 // ---- Program ---------------------------------------------------------------------------------------
+// Provided by the program: zeroes its globals, as DOS loads a program with its data zeroed.
+void ResetProgramGlobals();
 void StartPlatform();
 [[noreturn]] void Terminate(uint8_t code);

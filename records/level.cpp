@@ -6,7 +6,8 @@
 #include "platform/machine.h"
 #include "screen/draw.h"
 #include "screen/image.h"
-#include "shell/globals.h"
+#include "records/records_state.h"
+#include "shell/settings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "records/top_score.h"
 #include "screen/draw.h"
 #include "screen/image.h"
-#include "shell/globals.h"
+#include "shell/settings.h"
 
 namespace {
 

@@ -2,7 +2,10 @@
 #include "shell/program.h"
 
 #include "platform/machine.h"
+#include "game/game_state.h"
+#include "records/records_state.h"
 #include "shell/menu.h"
+#include "shell/settings.h"
 
 void RunProgram() {
   StartPlatform();
@@ -34,4 +37,11 @@ void SayFarewell() {
   ConsoleWrite(FarewellTable[entry - 1]);
   ConsoleWriteLine();
   CheckIo();
+}
+
+// Each owner resets its own globals; a global added to one of them is reset there.
+void ResetProgramGlobals() {
+  ResetSettings();
+  ResetGameState();
+  ResetRecordsState();
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/host_headless.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
 #include "platform/machine_state.h"
 

@@ -6,7 +6,8 @@
 #include "game/keys.h"
 #include "game/play.h"
 #include "screen/draw.h"
-#include "shell/globals.h"
+#include "game/game_state.h"
+#include "shell/settings.h"
 #include "support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/media_files.h"
+#include "hosts/headless/media_files.h"
 #include "support.h"
 
 namespace {

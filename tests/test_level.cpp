@@ -5,7 +5,8 @@
 #include "records/level.h"
 #include "screen/draw.h"
 #include "screen/image.h"
-#include "shell/globals.h"
+#include "game/game_state.h"
+#include "shell/settings.h"
 #include "support.h"
 
 namespace {

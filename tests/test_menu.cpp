@@ -3,7 +3,7 @@
 #include "assets/images.h"
 #include "screen/draw.h"
 #include "screen/image.h"
-#include "shell/globals.h"
+#include "shell/settings.h"
 #include "shell/menu.h"
 #include "support.h"
 

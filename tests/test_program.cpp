@@ -2,7 +2,6 @@
 // pending error at the end, and Ctrl-Break.
 #include <set>
 
-#include "shell/globals.h"
 #include "shell/program.h"
 #include "support.h"
 

@@ -1,6 +1,7 @@
 // The speaker effects as exact sequences in machine time, and when they play.
 #include "game/end.h"
-#include "shell/globals.h"
+#include "game/game_state.h"
+#include "shell/settings.h"
 #include "sound/effects.h"
 #include "support.h"
 

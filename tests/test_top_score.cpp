@@ -6,7 +6,7 @@
 #include "game/end.h"
 #include "records/top_score.h"
 #include "screen/draw.h"
-#include "shell/globals.h"
+#include "game/game_state.h"
 #include "support.h"
 
 namespace {

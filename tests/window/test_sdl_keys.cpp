@@ -5,8 +5,8 @@
 
 #include <map>
 
-#include "platform/host_headless.h"
-#include "platform/host_sdl_keys.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/sdl/sdl_keys.h"
 #include "platform/machine.h"
 #include "platform/machine_state.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/host_sdl_scaler.h"
+#include "hosts/sdl/sdl_scaler.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/media_files.h"
+#include "hosts/headless/media_files.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 // vsync. Without one (a software rasteriser behind OpenGL, or SDL_RENDER_DRIVER=software) the same
 // picture is computed on the CPU straight into the window's surface, which costs a fraction of what
 // emulating the GPU pipeline would.
-#include "platform/host_sdl_video.h"
+#include "hosts/sdl/sdl_video.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "platform/host_sdl_scaler.h"
+#include "hosts/sdl/sdl_scaler.h"
 #include "platform/machine.h"
 #include "platform/machine_state.h"
 #include "platform/screen_image.h"

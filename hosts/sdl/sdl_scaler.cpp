@@ -2,7 +2,7 @@
 // centre; since the upscaled image is made of k x k blocks, the two texels it blends are one source pixel
 // or two neighbours, so the work is a table of taps per column and per row, a pass across the source
 // rows, and a pass down that copies every row that falls inside one source row.
-#include "platform/host_sdl_scaler.h"
+#include "hosts/sdl/sdl_scaler.h"
 
 #include <algorithm>
 #include <cmath>

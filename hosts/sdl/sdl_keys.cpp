@@ -1,6 +1,6 @@
 // SDL scancodes to PC scan codes (set 1). Scancodes name physical positions, so any layout works: the
 // machine's BIOS then gives the US character of the key at that place, as a PC with a US keyboard does.
-#include "platform/host_sdl_keys.h"
+#include "hosts/sdl/sdl_keys.h"
 
 #include <array>
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_script.h"
+#include "hosts/headless/script.h"
 #include "platform/host.h"
-#include "platform/host_headless.h"
-#include "platform/media_files.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/media_files.h"
 #include "platform/screen_image.h"
 #include "platform/speaker_synth.h"
 #include "shell/program.h"

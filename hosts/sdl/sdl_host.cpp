@@ -1,6 +1,6 @@
 // The SDL host: the wall clock, the pumps that take input and present the screen, sleeping waits,
 // SIGINT and SIGTERM, and the optional log of waits for the timing bench.
-#include "platform/host_sdl.h"
+#include "hosts/sdl/sdl_host.h"
 
 #include <SDL2/SDL.h>
 #include <semaphore.h>
@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "platform/host.h"
-#include "platform/host_sdl_audio.h"
-#include "platform/host_sdl_keys.h"
-#include "platform/host_sdl_video.h"
+#include "hosts/sdl/sdl_audio.h"
+#include "hosts/sdl/sdl_keys.h"
+#include "hosts/sdl/sdl_video.h"
 #include "platform/machine_state.h"
 
 namespace sdlhost {

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/host_sdl.h"
+#include "hosts/sdl/sdl_host.h"
 #include "platform/machine_state.h"
 #include "platform/screen_image.h"
 #include "shell/program.h"

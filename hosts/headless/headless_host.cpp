@@ -1,5 +1,5 @@
 // The headless host: virtual time, scripted keys, recorded speaker changes and error text.
-#include "platform/host_headless.h"
+#include "hosts/headless/headless_host.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,9 +6,6 @@
 #include "platform/machine.h"
 #include "platform/machine_state.h"
 
-// The program's own globals; zeroed by StartPlatform as a DOS program's are at load.
-void ResetProgramGlobals();
-
 namespace pc {
 
 Machine machine;

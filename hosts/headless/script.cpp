@@ -1,5 +1,5 @@
 // Parses korvo-headless scripts: "T KEY press [MS]", "T KEY down", "T KEY up", "T shot FILE", "T end".
-#include "platform/headless_script.h"
+#include "hosts/headless/script.h"
 
 #include <cctype>
 #include <sstream>

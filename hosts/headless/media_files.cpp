@@ -1,5 +1,5 @@
 // PNG through libpng, WAV as 16-bit mono PCM.
-#include "platform/media_files.h"
+#include "hosts/headless/media_files.h"
 
 #include <png.h>
 

@@ -1,7 +1,7 @@
 // The PC speaker through SDL audio. The program's thread puts each change, with its machine time, into
 // a lock-free ring; the audio callback takes them out and places each at its own sample, a fixed
 // latency after its machine time, so tones keep their exact lengths whatever the buffer size.
-#include "platform/host_sdl_audio.h"
+#include "hosts/sdl/sdl_audio.h"
 
 #include <SDL2/SDL.h>
 
