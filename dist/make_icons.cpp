@@ -20,7 +20,9 @@ constexpr int kCutLeft = 40, kCutWidth = 240;  // of the 320 columns
 using Image = pc::RgbImage;
 
 // How much of source cell [i, i+1) lies inside [from, to).
-double Overlap(int i, double from, double to) { return std::max(0.0, std::min(to, i + 1.0) - std::max(from, double(i))); }
+double Overlap(int i, double from, double to) {
+  return std::max(0.0, std::min(to, i + 1.0) - std::max(from, double(i)));
+}
 
 std::vector<uint8_t> Scale(const Image& screen, int size) {
   std::vector<uint8_t> out(static_cast<size_t>(size) * size * 3);

@@ -5,12 +5,12 @@
 #include <cstdio>
 
 #include "assets/images.h"
+#include "game/game_state.h"
 #include "platform/machine.h"
+#include "records/records_state.h"
 #include "records/top_score.h"
 #include "screen/draw.h"
 #include "screen/image.h"
-#include "game/game_state.h"
-#include "records/records_state.h"
 #include "shell/settings.h"
 #include "sound/effects.h"
 

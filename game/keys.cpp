@@ -2,9 +2,9 @@
 // go by the keyboard's last byte at the moment of each test, so they need the key still down.
 #include "game/keys.h"
 
+#include "game/game_state.h"
 #include "platform/machine.h"
 #include "screen/draw.h"
-#include "game/game_state.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include "assets/images.h"
 #include "game/end.h"
+#include "game/game_state.h"
 #include "game/keys.h"
 #include "platform/machine.h"
 #include "screen/draw.h"
 #include "screen/image.h"
-#include "game/game_state.h"
 #include "shell/settings.h"
 #include "sound/effects.h"
 
@@ -48,10 +48,14 @@ void Reset() {
 }
 
 void Move() {
-  if (Direction == "Up") MoveUp();
-  else if (Direction == "Down") MoveDown();
-  else if (Direction == "Left") MoveLeft();
-  else if (Direction == "Right") MoveRight();
+  if (Direction == "Up")
+    MoveUp();
+  else if (Direction == "Down")
+    MoveDown();
+  else if (Direction == "Left")
+    MoveLeft();
+  else if (Direction == "Right")
+    MoveRight();
 }
 
 }  // namespace
@@ -133,8 +137,10 @@ void PlayGame() {
     }
     if (SnakeState != "Dead") {
       DrawBlock(SnakeX[1], SnakeY[1], ColorInk);
-      if (GrowPending == 0) DrawBlock(SnakeX[SnakeLength], SnakeY[SnakeLength], ColorLcd);
-      else GrowPending--;
+      if (GrowPending == 0)
+        DrawBlock(SnakeX[SnakeLength], SnakeY[SnakeLength], ColorLcd);
+      else
+        GrowPending--;
     }
   } while (SnakeState != "Dead");
   EndGame();

@@ -48,11 +48,19 @@ void LineFeed(uint8_t blankAttr) {
 void PutChar(uint8_t c, uint8_t attr, bool keepAttr, uint8_t graphicsColour) {
   pc::Machine& m = machine;
   switch (c) {
-    case '\r': m.cursorCol = 0; return;
-    case '\n': LineFeed(keepAttr ? 0x07 : attr); return;
-    case 7: return;  // the bell: not on this console
-    case 8: if (m.cursorCol > 0) m.cursorCol--; return;
-    default: break;
+    case '\r':
+      m.cursorCol = 0;
+      return;
+    case '\n':
+      LineFeed(keepAttr ? 0x07 : attr);
+      return;
+    case 7:
+      return;  // the bell: not on this console
+    case 8:
+      if (m.cursorCol > 0) m.cursorCol--;
+      return;
+    default:
+      break;
   }
   if (Graphics()) {
     DrawCell(m.cursorRow, m.cursorCol, c, graphicsColour);
@@ -98,8 +106,10 @@ void DosWrite(const char* text) {
 void ConsoleSetAttr(uint8_t attr) { machine.textAttr = attr; }
 
 void ConsoleClear() {
-  if (Graphics()) std::memset(FrameBuffer, machine.textAttr >> 4, sizeof FrameBuffer);
-  else for (int row = 0; row < kRows; row++) BlankCells(row, 0);
+  if (Graphics())
+    std::memset(FrameBuffer, machine.textAttr >> 4, sizeof FrameBuffer);
+  else
+    for (int row = 0; row < kRows; row++) BlankCells(row, 0);
   machine.cursorRow = machine.cursorCol = 0;
 }
 

@@ -33,13 +33,29 @@ void Fail(uint16_t code) { machine.ioError = code; }
 
 uint16_t DosCode(int error, bool writing) {
   switch (error) {
-    case ENOENT: return kFileNotFound;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return kPathNotFound;
-    case EMFILE: case ENFILE: return kTooManyOpenFiles;
-    case EACCES: case EPERM: case EROFS: case EISDIR: case ETXTBSY: return kAccessDenied;
-    case EBADF: return kInvalidHandle;
-    case ENOSPC: case EDQUOT: case EFBIG: return kDiskWriteError;
-    default: return writing ? kWriteFault : kReadFault;
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return kAccessDenied;
+    case EBADF:
+      return kInvalidHandle;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskWriteError;
+    default:
+      return writing ? kWriteFault : kReadFault;
   }
 }
 

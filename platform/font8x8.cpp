@@ -16,8 +16,8 @@
 namespace {
 
 struct Glyph {
-    uint8_t code;
-    const char* rows[8];
+  uint8_t code;
+  const char* rows[8];
 };
 
 // clang-format off
@@ -1329,57 +1329,57 @@ constexpr const char* kStandIn[8] = {
 // Exactly eight '#'/'.' characters and then the end of the literal. Stops at
 // the first stray character, so a short literal is never read past its end.
 constexpr bool RowIsWellFormed(const char* row) {
-    for (int i = 0; i < 8; ++i) {
-        if (row[i] != '#' && row[i] != '.') return false;
-    }
-    return row[8] == '\0';
+  for (int i = 0; i < 8; ++i) {
+    if (row[i] != '#' && row[i] != '.') return false;
+  }
+  return row[8] == '\0';
 }
 
 constexpr bool AllRowsWellFormed() {
-    for (const Glyph& g : kGlyphs) {
-        for (const char* row : g.rows) {
-            if (!RowIsWellFormed(row)) return false;
-        }
+  for (const Glyph& g : kGlyphs) {
+    for (const char* row : g.rows) {
+      if (!RowIsWellFormed(row)) return false;
     }
-    for (const char* row : kStandIn) {
-        if (!RowIsWellFormed(row)) return false;
-    }
-    return true;
+  }
+  for (const char* row : kStandIn) {
+    if (!RowIsWellFormed(row)) return false;
+  }
+  return true;
 }
 static_assert(AllRowsWellFormed(), "every glyph row must be exactly 8 of '#' and '.'");
 
 // Each of 0-127 and 84h drawn exactly once: a missing or doubled entry would
 // otherwise show up only as a wrong character on screen.
 constexpr bool EachCodeDrawnOnce() {
-    std::array<int, 256> count{};
-    for (const Glyph& g : kGlyphs) ++count[g.code];
-    for (int code = 0; code < 256; ++code) {
-        const int expected = (code < 128 || code == 0x84) ? 1 : 0;
-        if (count[static_cast<std::size_t>(code)] != expected) return false;
-    }
-    return true;
+  std::array<int, 256> count{};
+  for (const Glyph& g : kGlyphs) ++count[g.code];
+  for (int code = 0; code < 256; ++code) {
+    const int expected = (code < 128 || code == 0x84) ? 1 : 0;
+    if (count[static_cast<std::size_t>(code)] != expected) return false;
+  }
+  return true;
 }
 static_assert(EachCodeDrawnOnce(), "codes 0-127 and 84h must each have exactly one drawing");
 
 constexpr uint8_t PackRow(const char* row) {
-    uint8_t bits = 0;
-    for (int i = 0; i < 8; ++i) {
-        if (row[i] == '#') bits = static_cast<uint8_t>(bits | (0x80 >> i));
-    }
-    return bits;
+  uint8_t bits = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (row[i] == '#') bits = static_cast<uint8_t>(bits | (0x80 >> i));
+  }
+  return bits;
 }
 
 using Table = std::array<std::array<uint8_t, 8>, 256>;
 
 constexpr Table BuildTable() {
-    Table table{};
-    for (std::size_t code = 128; code < 256; ++code) {
-        for (std::size_t r = 0; r < 8; ++r) table[code][r] = PackRow(kStandIn[r]);
-    }
-    for (const Glyph& g : kGlyphs) {
-        for (std::size_t r = 0; r < 8; ++r) table[g.code][r] = PackRow(g.rows[r]);
-    }
-    return table;
+  Table table{};
+  for (std::size_t code = 128; code < 256; ++code) {
+    for (std::size_t r = 0; r < 8; ++r) table[code][r] = PackRow(kStandIn[r]);
+  }
+  for (const Glyph& g : kGlyphs) {
+    for (std::size_t r = 0; r < 8; ++r) table[g.code][r] = PackRow(g.rows[r]);
+  }
+  return table;
 }
 
 constexpr Table kTable = BuildTable();
@@ -1387,6 +1387,6 @@ constexpr Table kTable = BuildTable();
 }  // namespace
 
 uint8_t FontGlyphRow(uint8_t code, uint8_t row) {
-    if (row > 7) return 0;
-    return kTable[code][row];
+  if (row > 7) return 0;
+  return kTable[code][row];
 }

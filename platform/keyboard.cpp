@@ -19,17 +19,24 @@ constexpr uint64_t kTogetherUs = 20'000;
 // Characters of the main block for scan codes 00h-39h, without and with Shift (US layout).
 // A blank in these tables stands for "no character" except at 39h, the space bar.
 constexpr char kPlain[] =
-    "\0\x1b" "1234567890-=\x08\x09" "qwertyuiop[]\x0d\0" "asdfghjkl;'`\0\\" "zxcvbnm,./\0*\0 ";
+    "\0\x1b"
+    "1234567890-=\x08\x09"
+    "qwertyuiop[]\x0d\0"
+    "asdfghjkl;'`\0\\"
+    "zxcvbnm,./\0*\0 ";
 constexpr char kShifted[] =
-    "\0\x1b" "!@#$%^&*()_+\x08\0" "QWERTYUIOP{}\x0d\0" "ASDFGHJKL:\"~\0|" "ZXCVBNM<>?\0*\0 ";
+    "\0\x1b"
+    "!@#$%^&*()_+\x08\0"
+    "QWERTYUIOP{}\x0d\0"
+    "ASDFGHJKL:\"~\0|"
+    "ZXCVBNM<>?\0*\0 ";
 static_assert(sizeof kPlain == 0x3B && sizeof kShifted == 0x3B);
 
 // The keypad, 47h-53h, with Num Lock: digits and signs; without it: movement words (character 0).
 constexpr char kKeypadDigits[] = "789-456+1230.";
 
 bool IsLetter(uint8_t scan) {
-  return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) ||
-         (scan >= 0x2C && scan <= 0x32);
+  return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32);
 }
 
 bool Down(PcKey k) { return machine.keyDown[pc::KeyIndex(k)]; }
@@ -49,13 +56,20 @@ uint16_t Word(uint8_t scan, uint8_t character) { return static_cast<uint16_t>(sc
 // Ctrl with Home, PgUp, Left, Right, End or PgDn; the other movement keys have no such word.
 uint16_t CtrlMovementWord(uint8_t scan) {
   switch (scan) {
-    case 0x47: return 0x7700;
-    case 0x49: return 0x8400;
-    case 0x4B: return 0x7300;
-    case 0x4D: return 0x7400;
-    case 0x4F: return 0x7500;
-    case 0x51: return 0x7600;
-    default: return 0xFFFF;
+    case 0x47:
+      return 0x7700;
+    case 0x49:
+      return 0x8400;
+    case 0x4B:
+      return 0x7300;
+    case 0x4D:
+      return 0x7400;
+    case 0x4F:
+      return 0x7500;
+    case 0x51:
+      return 0x7600;
+    default:
+      return 0xFFFF;
   }
 }
 
@@ -104,17 +118,28 @@ uint16_t TranslateKey(PcKey k) {
   if (ctrl) {
     if (IsLetter(scan)) return Word(scan, static_cast<uint8_t>(kPlain[scan] & 0x1F));
     switch (scan) {
-      case 0x01: return 0x011B;
-      case 0x03: return 0x0300;
-      case 0x07: return 0x071E;
-      case 0x0C: return 0x0C1F;
-      case 0x0E: return 0x0E7F;
-      case 0x1A: return 0x1A1B;
-      case 0x1B: return 0x1B1D;
-      case 0x1C: return 0x1C0A;
-      case 0x2B: return 0x2B1C;
-      case 0x39: return 0x3920;
-      default: return kNone;
+      case 0x01:
+        return 0x011B;
+      case 0x03:
+        return 0x0300;
+      case 0x07:
+        return 0x071E;
+      case 0x0C:
+        return 0x0C1F;
+      case 0x0E:
+        return 0x0E7F;
+      case 0x1A:
+        return 0x1A1B;
+      case 0x1B:
+        return 0x1B1D;
+      case 0x1C:
+        return 0x1C0A;
+      case 0x2B:
+        return 0x2B1C;
+      case 0x39:
+        return 0x3920;
+      default:
+        return kNone;
     }
   }
   char c = shift ? kShifted[scan] : kPlain[scan];

@@ -1,4 +1,5 @@
-// The PC services the game code calls: video, keyboard, time, speaker, random numbers, console, files, program.
+// The PC services the game code calls: video, keyboard, time, speaker, random numbers, console, files,
+// program.
 //
 // This is the whole surface between the game and the machine it runs on. The game never sees a host
 // (window, audio device, test script); see platform/README.md for how the services are provided.
@@ -16,7 +17,7 @@ inline constexpr int kFrameBufferSize = kScreenWidth * kScreenHeight;
 // Mode 13h screen memory: one palette index per pixel, pixel (x, y) at 320 * y + x.
 extern uint8_t FrameBuffer[kFrameBufferSize];
 
-void SetVideoMode(uint8_t mode);                                  // 13h graphics or 3 text
+void SetVideoMode(uint8_t mode);                                   // 13h graphics or 3 text
 void SetDacColor(uint8_t index, uint8_t r, uint8_t g, uint8_t b);  // 6-bit components
 uint8_t RomGlyphRow(uint8_t code, uint8_t row);                    // 8x8 font; bit 7 is the left pixel
 

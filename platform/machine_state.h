@@ -15,9 +15,9 @@ inline constexpr int kKeyCount = 512;
 inline constexpr int KeyIndex(PcKey key) { return (key & 0xFF) | ((key & kExtended) ? 0x100 : 0); }
 
 namespace key {
-inline constexpr PcKey kEsc = 0x01, kEnter = 0x1C, kLeftCtrl = 0x1D, kLeftShift = 0x2A,
-                       kRightShift = 0x36, kLeftAlt = 0x38, kSpace = 0x39, kCapsLock = 0x3A,
-                       kNumLock = 0x45, kScrollLock = 0x46, kC = 0x2E;
+inline constexpr PcKey kEsc = 0x01, kEnter = 0x1C, kLeftCtrl = 0x1D, kLeftShift = 0x2A, kRightShift = 0x36,
+                       kLeftAlt = 0x38, kSpace = 0x39, kCapsLock = 0x3A, kNumLock = 0x45, kScrollLock = 0x46,
+                       kC = 0x2E;
 inline constexpr PcKey kKeypad8 = 0x48, kKeypad2 = 0x50, kKeypad4 = 0x4B, kKeypad6 = 0x4D;
 inline constexpr PcKey kUp = kExtended | 0x48, kDown = kExtended | 0x50, kLeft = kExtended | 0x4B,
                        kRight = kExtended | 0x4D, kKeypadEnter = kExtended | 0x1C,

@@ -61,8 +61,10 @@ void SpeakerSynth::AddStep(double atSample, float height) {
     float s = kStep.value[i] + (kStep.value[i + 1] - kStep.value[i]) * frac;
     ramp_[static_cast<size_t>(k) & (kRing - 1)] += height * s;
   }
-  if (end <= position_) base_ += height;  // too late to shape: the rendered past cannot change
-  else whole_[static_cast<size_t>(end) & (kRing - 1)] += height;
+  if (end <= position_)
+    base_ += height;  // too late to shape: the rendered past cannot change
+  else
+    whole_[static_cast<size_t>(end) & (kRing - 1)] += height;
 }
 
 // B6h to port 43h and a new count: the output goes high and the count starts.
@@ -121,8 +123,10 @@ void SpeakerSynth::Render(float* out, int count) {
       fadingIn_ = fades_.front().in;
       fades_.pop_front();
     }
-    if (fadingIn_) env_ = std::min(1.0f, env_ + envStep_);
-    else env_ = std::max(0.0f, env_ - envStep_);
+    if (fadingIn_)
+      env_ = std::min(1.0f, env_ + envStep_);
+    else
+      env_ = std::max(0.0f, env_ - envStep_);
     // Once faded out with the gate off, the channel stops: nothing more to compute.
     if (!gateOn_ && !fadingIn_ && env_ == 0 && fades_.empty()) divisor_ = nextDivisor_ = 0;
     out[n] = volume_ * env_ * sample;

@@ -38,18 +38,18 @@ class SpeakerSynth {
   float base_ = 0;
   int64_t position_ = 0;
   // Timer channel 2 in mode 3: out high for half the count, low for the other half.
-  uint16_t divisor_ = 0;     // the count in force; 0 when the channel is idle
-  uint16_t nextDivisor_ = 0; // a new count waits for the end of the half-cycle
-  bool gateOn_ = false;      // port 61h bits 0 and 1
+  uint16_t divisor_ = 0;      // the count in force; 0 when the channel is idle
+  uint16_t nextDivisor_ = 0;  // a new count waits for the end of the half-cycle
+  bool gateOn_ = false;       // port 61h bits 0 and 1
   bool high_ = true;
-  double nextEdge_ = 0;      // sample time of the next level change
-  float level_ = 0;          // the ideal output after the steps made so far: -1 or +1 while running
-  float env_ = 0;            // fades the tone in and out over about 1.5 ms, so on and off never click
+  double nextEdge_ = 0;  // sample time of the next level change
+  float level_ = 0;      // the ideal output after the steps made so far: -1 or +1 while running
+  float env_ = 0;        // fades the tone in and out over about 1.5 ms, so on and off never click
   struct Fade {
     double atSample;
     bool in;
   };
-  std::deque<Fade> fades_;   // gate changes still ahead of the rendered sample
+  std::deque<Fade> fades_;  // gate changes still ahead of the rendered sample
   bool fadingIn_ = false;
 };
 

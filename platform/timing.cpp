@@ -65,9 +65,7 @@ void SpeakerOff() {
   ReportSpeaker();
 }
 
-void SeedRandom() {
-  machine.randomState = pc::TimeOfDayHundredths();
-}
+void SeedRandom() { machine.randomState = pc::TimeOfDayHundredths(); }
 
 uint16_t RandomBelow(uint16_t n) {
   if (n == 0) return 0;

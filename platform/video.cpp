@@ -8,10 +8,10 @@
 uint8_t FrameBuffer[kFrameBufferSize];
 
 // The 16 colours of the text modes, as 6-bit register values.
-const uint8_t pc::kTextPalette[16][3] = {
-    {0, 0, 0},   {0, 0, 42},  {0, 42, 0},  {0, 42, 42},  {42, 0, 0},  {42, 0, 42},
-    {42, 21, 0}, {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+const uint8_t pc::kTextPalette[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                         {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                         {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                         {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
 
 namespace {
 
@@ -36,10 +36,14 @@ void LoadDefaultColours() {
         for (int c = 0; c < 3; c++) {
           int h = (hue + 24 - c * 8) % 24;  // red leads, green 8 steps behind, blue 16
           int ramp;
-          if (h < 4 || h >= 20) ramp = 4;
-          else if (h < 8) ramp = 8 - h;
-          else if (h < 16) ramp = 0;
-          else ramp = h - 16;
+          if (h < 4 || h >= 20)
+            ramp = 4;
+          else if (h < 8)
+            ramp = 8 - h;
+          else if (h < 16)
+            ramp = 0;
+          else
+            ramp = h - 16;
           rgb[c] = low + (level - low) * ramp / 4;
         }
         for (int c = 0; c < 3; c++) dac[index][c] = static_cast<uint8_t>(rgb[c]);
@@ -62,8 +66,10 @@ void SetVideoMode(uint8_t mode) {
   m.videoMode = mode;
   m.cursorRow = m.cursorCol = 0;
   LoadDefaultColours();
-  if (mode == 0x13) std::memset(FrameBuffer, 0, sizeof FrameBuffer);
-  else ClearText();
+  if (mode == 0x13)
+    std::memset(FrameBuffer, 0, sizeof FrameBuffer);
+  else
+    ClearText();
   m.videoChanges++;
 }
 

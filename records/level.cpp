@@ -4,9 +4,9 @@
 
 #include "assets/images.h"
 #include "platform/machine.h"
+#include "records/records_state.h"
 #include "screen/draw.h"
 #include "screen/image.h"
-#include "records/records_state.h"
 #include "shell/settings.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "assets/images.h"
+#include "game/game_state.h"
 #include "platform/machine.h"
+#include "records/records_state.h"
 #include "screen/draw.h"
 #include "screen/image.h"
-#include "game/game_state.h"
-#include "records/records_state.h"
 
 namespace {
 constexpr uint8_t kScanEnter = 28, kScanEsc = 1;
@@ -33,8 +33,9 @@ void LoadTopScore() {
     ResetTopScore();
     return;
   }
-  TopScore = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                                  static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+  TopScore =
+      static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
 }
 
 void ResetTopScore() {

@@ -4,8 +4,8 @@
 
 #include "platform/short_string.h"
 
-inline constexpr uint8_t ColorInk = 0;          // snake, food, highlight bar, text; the one that kills
-inline constexpr uint8_t ColorLcd = 187;        // the LCD background, the only free colour
+inline constexpr uint8_t ColorInk = 0;    // snake, food, highlight bar, text; the one that kills
+inline constexpr uint8_t ColorLcd = 187;  // the LCD background, the only free colour
 inline constexpr uint8_t ColorTransparent = 255;
 
 void ToggleRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2);

@@ -59,8 +59,10 @@ void MenuKey() {
   if (LastScanCode() == kScanEnter) MenuChosen = true;
   if (LastScanCode() == kScanEsc) {
     PrevMenuCursor = MenuCursor;
-    if (MenuCursor == kShutDown) MenuChosen = true;
-    else move = true;
+    if (MenuCursor == kShutDown)
+      MenuChosen = true;
+    else
+      move = true;
     MenuCursor = kShutDown;
   }
   if (move) {
@@ -82,11 +84,20 @@ void MainMenu() {
     if (KeyAvailable()) MenuKey();
     if (!MenuChosen) continue;
     switch (MenuCursor) {
-      case kNewGame: PlayGame(); break;
-      case kTopScore: ShowTopScore(); break;
-      case kLevel: LevelScreen(); break;
-      case kShutDown: return;
-      case kSound: ToggleSound(); break;
+      case kNewGame:
+        PlayGame();
+        break;
+      case kTopScore:
+        ShowTopScore();
+        break;
+      case kLevel:
+        LevelScreen();
+        break;
+      case kShutDown:
+        return;
+      case kSound:
+        ToggleSound();
+        break;
     }
     ShowImage(0, 0, MenuImage, FrameBuffer, 1);
     ShowSoundIcon();

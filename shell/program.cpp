@@ -1,8 +1,8 @@
 // RunProgram: graphics mode, the main menu for the whole run, then the closing text screen.
 #include "shell/program.h"
 
-#include "platform/machine.h"
 #include "game/game_state.h"
+#include "platform/machine.h"
 #include "records/records_state.h"
 #include "shell/menu.h"
 #include "shell/settings.h"

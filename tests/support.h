@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
 #include "hosts/headless/headless_host.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/machine_state.h"
 

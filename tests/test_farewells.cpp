@@ -16,7 +16,9 @@ namespace {
 constexpr char kUmlautA = '\x84';
 
 bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == kUmlautA; }
-char Fold(char c) { return c == kUmlautA ? c : static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Fold(char c) {
+  return c == kUmlautA ? c : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 std::string Letters(const std::string& entry) {
   std::string letters;

@@ -3,10 +3,10 @@
 #include <array>
 
 #include "game/end.h"
+#include "game/game_state.h"
 #include "game/keys.h"
 #include "game/play.h"
 #include "screen/draw.h"
-#include "game/game_state.h"
 #include "shell/settings.h"
 #include "support.h"
 
@@ -28,7 +28,9 @@ class Game : public test::MachineTest {
   // Runs fn during the wait of step n: after that step's move, before its head is drawn.
   void DuringStep(int n, std::function<void()> fn) { headless::CallAt(n * kStepMs - 1, std::move(fn)); }
   // A key pressed so that GameKey of step n takes it while it is still down.
-  void KeyForStep(int n, pc::PcKey k, uint64_t holdMs = 30) { headless::Press((n - 1) * kStepMs, {k}, holdMs); }
+  void KeyForStep(int n, pc::PcKey k, uint64_t holdMs = 30) {
+    headless::Press((n - 1) * kStepMs, {k}, holdMs);
+  }
 
   static bool InkCell(int x, int y) {
     for (int dy = 0; dy < 4; dy++)
@@ -167,8 +169,10 @@ TEST_F(Game, PauseBlinksEvery200MsAndRestoresTheField) {
   headless::CallAt(10 * kStepMs - 1, [&] { before = Strip(); });
   headless::Press(1000, {key::kRight});
   const uint64_t start = 10 * kStepMs;
-  for (uint64_t t : {start + 100, start + 500}) headless::CallAt(t, [&] { EXPECT_NE(Strip(), before) << "shown"; });
-  for (uint64_t t : {start + 300, start + 700}) headless::CallAt(t, [&] { EXPECT_EQ(Strip(), before) << "hidden"; });
+  for (uint64_t t : {start + 100, start + 500})
+    headless::CallAt(t, [&] { EXPECT_NE(Strip(), before) << "shown"; });
+  for (uint64_t t : {start + 300, start + 700})
+    headless::CallAt(t, [&] { EXPECT_EQ(Strip(), before) << "hidden"; });
   headless::CallAt(start + 100, [] { EXPECT_EQ(SnakeX[1], 157) << "no move while paused"; });
   // Two blinks: the key at 1000 ms is seen at the end of the second, then step 11 moves.
   headless::CallAt(start + 800 + 1, [&] {

@@ -32,8 +32,8 @@ class Headless : public ::testing::Test {
   // Runs korvo-headless in the test's directory with the script given as text.
   Result Run(const std::string& script, const std::string& args = "") {
     std::ofstream(dir_ / "run.script") << script;
-    const std::string command = "cd '" + dir_.string() + "' && '" KORVO_HEADLESS "' --script run.script " + args +
-                                " >stdout.txt 2>stderr.txt";
+    const std::string command = "cd '" + dir_.string() + "' && '" KORVO_HEADLESS "' --script run.script " +
+                                args + " >stdout.txt 2>stderr.txt";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "stdout.txt"), Slurp(dir_ / "stderr.txt")};
   }
@@ -45,7 +45,8 @@ using Png = pc::RgbImage;
 using pc::ReadPng;
 
 TEST_F(Headless, ShutDownWritesTheClosingScreenAndExitsZero) {
-  Result r = Run("100 esc press\n200 esc press\n", "--time 08:15:00.42 --text closing.txt --screen closing.png");
+  Result r =
+      Run("100 esc press\n200 esc press\n", "--time 08:15:00.42 --text closing.txt --screen closing.png");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string text = Slurp(dir_ / "closing.txt");
   std::istringstream lines(text);
@@ -130,7 +131,8 @@ TEST_F(Headless, GoldenRunsMatchTheirRecordedScreens) {
     SCOPED_TRACE(name);
     runs++;
     for (const auto& old : fs::directory_iterator(dir_)) fs::remove_all(old.path());
-    if (fs::exists(golden / name / "Top.dat.seed")) fs::copy_file(golden / name / "Top.dat.seed", dir_ / "Top.dat");
+    if (fs::exists(golden / name / "Top.dat.seed"))
+      fs::copy_file(golden / name / "Top.dat.seed", dir_ / "Top.dat");
     Result r = Run(Slurp(entry.path()), "--time 12:34:56.78 --screen end.png");
     const fs::path expected = golden / name;
     EXPECT_EQ(std::to_string(r.status) + "\n", Slurp(expected / "exit-status")) << r.err;

@@ -1,11 +1,11 @@
 // The level screen: bars painted and erased, Level and StepDelay kept together, leaving by Esc or
 // Enter, and the level's effect on the next game.
 #include "assets/images.h"
+#include "game/game_state.h"
 #include "game/play.h"
 #include "records/level.h"
 #include "screen/draw.h"
 #include "screen/image.h"
-#include "game/game_state.h"
 #include "shell/settings.h"
 #include "support.h"
 
@@ -43,7 +43,8 @@ class LevelScreenTest : public test::MachineTest {
     for (int y = 0; y < 200; y++)
       for (int x = 0; x < 320; x++) {
         const int bar = (x - 96) / 12;
-        const bool fill = x >= 108 && (x - 96) % 12 < 4 && bar <= 9 && y % 2 == 1 && y >= 95 - 4 * bar && y <= 109;
+        const bool fill =
+            x >= 108 && (x - 96) % 12 < 4 && bar <= 9 && y % 2 == 1 && y >= 95 - 4 * bar && y <= 109;
         if (!fill && Pixel(x, y) != picture_[320 * y + x]) return false;
       }
     return true;

@@ -24,9 +24,14 @@ TEST_F(Keyboard, BiosWordsAndPort60ForPressAndRelease) {
     uint16_t word;
     uint8_t make;
   } cases[] = {
-      {{key::kUp}, 0x4800, 0x48},      {{key::kKeypad8}, 0x4800, 0x48}, {{key::kEnter}, 0x1C0D, 0x1C},
-      {{key::kKeypadEnter}, 0x1C0D, 0x1C}, {{key::kEsc}, 0x011B, 0x01}, {{0x1E}, 0x1E61, 0x1E},
-      {{key::kLeftShift, 0x1E}, 0x1E41, 0x1E}, {{key::kKeypad2}, 0x5000, 0x50},
+      {{key::kUp}, 0x4800, 0x48},
+      {{key::kKeypad8}, 0x4800, 0x48},
+      {{key::kEnter}, 0x1C0D, 0x1C},
+      {{key::kKeypadEnter}, 0x1C0D, 0x1C},
+      {{key::kEsc}, 0x011B, 0x01},
+      {{0x1E}, 0x1E61, 0x1E},
+      {{key::kLeftShift, 0x1E}, 0x1E41, 0x1E},
+      {{key::kKeypad2}, 0x5000, 0x50},
   };
   for (const auto& c : cases) {
     headless::Press(test::NowMs(), c.keys, 40);
@@ -35,7 +40,8 @@ TEST_F(Keyboard, BiosWordsAndPort60ForPressAndRelease) {
     EXPECT_EQ(LastScanCode(), c.make) << "down";
     WaitMs(100);
     EXPECT_FALSE(KeyAvailable());
-    EXPECT_EQ(LastScanCode(), (c.keys.front() & 0xFF) | 0x80) << "after the release (a chord's first key last)";
+    EXPECT_EQ(LastScanCode(), (c.keys.front() & 0xFF) | 0x80)
+        << "after the release (a chord's first key last)";
   }
 }
 
@@ -53,7 +59,8 @@ TEST_F(Keyboard, ExtendedKeyHoldsItsSecondHalfForReadKeyChar) {
 }
 
 TEST_F(Keyboard, BufferHoldsFifteenKeysAndDropsTheRest) {
-  for (int i = 0; i < 17; i++) headless::Press(static_cast<uint64_t>(i) * 100, {static_cast<pc::PcKey>(0x10 + i % 10)});
+  for (int i = 0; i < 17; i++)
+    headless::Press(static_cast<uint64_t>(i) * 100, {static_cast<pc::PcKey>(0x10 + i % 10)});
   WaitMs(2000);
   int taken = 0;
   while (KeyAvailable()) {

@@ -3,8 +3,8 @@
 #include "assets/images.h"
 #include "screen/draw.h"
 #include "screen/image.h"
-#include "shell/settings.h"
 #include "shell/menu.h"
+#include "shell/settings.h"
 #include "support.h"
 
 namespace {
@@ -46,8 +46,8 @@ TEST_F(Menu, UpAndDownWrapAroundAndOtherKeysChangeNothing) {
   const struct {
     pc::PcKey k;
     int item;
-  } steps[] = {{key::kUp, 4}, {key::kDown, 0}, {key::kKeypad2, 1}, {0x1E, 1}, {key::kSpace, 1},
-               {key::kDown, 2}, {key::kDown, 3}, {key::kDown, 4}, {key::kDown, 0}};
+  } steps[] = {{key::kUp, 4},   {key::kDown, 0}, {key::kKeypad2, 1}, {0x1E, 1},      {key::kSpace, 1},
+               {key::kDown, 2}, {key::kDown, 3}, {key::kDown, 4},    {key::kDown, 0}};
   uint64_t t = 100;
   for (const auto& s : steps) {
     headless::Press(t, {s.k});

@@ -58,7 +58,8 @@ class Decoder : public test::MachineTest {
     std::memcpy(dacBefore_, pc::machine.dac, sizeof dacBefore_);
   }
   int Changed() const {
-    return static_cast<int>(std::count_if(FrameBuffer, FrameBuffer + kFrameBufferSize, [](uint8_t p) { return p != 42; }));
+    return static_cast<int>(
+        std::count_if(FrameBuffer, FrameBuffer + kFrameBufferSize, [](uint8_t p) { return p != 42; }));
   }
   uint8_t dacBefore_[256][3];
 };
@@ -165,7 +166,8 @@ class Primitives : public test::MachineTest {
 TEST_F(Primitives, BarSegmentBlockAndFoodMarkWriteExactlyTheirPixels) {
   using P = std::vector<std::pair<int, int>>;
   DrawBarSegment(108, 90, ColorInk);
-  EXPECT_EQ(ChangedPixels(), (P{{108, 91}, {109, 91}, {110, 91}, {111, 91}, {108, 93}, {109, 93}, {110, 93}, {111, 93}}));
+  EXPECT_EQ(ChangedPixels(),
+            (P{{108, 91}, {109, 91}, {110, 91}, {111, 91}, {108, 93}, {109, 93}, {110, 93}, {111, 93}}));
   std::fill(FrameBuffer, FrameBuffer + kFrameBufferSize, 5);
   DrawFoodMark(157, 77, ColorInk);
   EXPECT_EQ(ChangedPixels(), (P{{158, 77}, {157, 78}, {159, 78}, {158, 79}}));
@@ -237,7 +239,7 @@ TEST_F(Primitives, PixelsBeyondTheScreenAreDropped) {
   DrawBlock(318, 199, ColorInk);
   EXPECT_EQ(ChangedPixels(), (std::vector<std::pair<int, int>>{{318, 199}, {319, 199}}));
   std::fill(FrameBuffer, FrameBuffer + kFrameBufferSize, 5);
-  DrawText("x", -3, -2, ColorInk);  // cells above the top edge
+  DrawText("x", -3, -2, ColorInk);         // cells above the top edge
   DrawText("\x84\xFF", 40, 24, ColorInk);  // codes beyond the font, cells beyond the last row
   ToggleRect(-5, 205, 330, 260);
   EXPECT_TRUE(ChangedPixels().empty());

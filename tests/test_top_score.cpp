@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "game/end.h"
+#include "game/game_state.h"
 #include "records/top_score.h"
 #include "screen/draw.h"
-#include "game/game_state.h"
 #include "support.h"
 
 namespace {
@@ -50,7 +50,8 @@ TEST_F(TopScoreTest, FileCasesAndWhatIsShownAndStored) {
       {"-1 before any game", "\xFF\xFF\xFF\xFF", 0, "0", std::string("\0\0\0\0", 4)},
       {"-1 shown with its sign", "\xFF\xFF\xFF\xFF", -5, "-1", "\xFF\xFF\xFF\xFF"},
       {"largest value", "\xFF\xFF\xFF\x7F", 32767, "2147483647", "\xFF\xFF\xFF\x7F"},
-      {"six bytes kept", std::string("\x64\0\0\0\xAA\xBB", 6), 100, "100", std::string("\x64\0\0\0\xAA\xBB", 6)},
+      {"six bytes kept", std::string("\x64\0\0\0\xAA\xBB", 6), 100, "100",
+       std::string("\x64\0\0\0\xAA\xBB", 6)},
       {"six bytes beaten", std::string("\x64\0\0\0\xAA\xBB", 6), 101, "101", std::string("\x65\0\0\0", 4)},
       {"shorter than four bytes", "\x05\x01", 0, "99", std::string("\x63\0\0\0", 4)},
   };

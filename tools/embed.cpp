@@ -35,7 +35,8 @@ int Image(const std::string& name, const std::string& in, const std::string& out
   code << "// Generated from " << in.substr(in.find_last_of('/') + 1) << " by tools/embed.cpp; do not edit.\n"
        << "#include \"assets/images.h\"\n\nnamespace {\nconst uint8_t kBytes[" << bytes.size() << "] = {";
   for (size_t i = 0; i < bytes.size(); i++) {
-    code << (i % 20 == 0 ? "\n   " : "") << ' ' << static_cast<unsigned>(static_cast<uint8_t>(bytes[i])) << ',';
+    code << (i % 20 == 0 ? "\n   " : "") << ' ' << static_cast<unsigned>(static_cast<uint8_t>(bytes[i]))
+         << ',';
   }
   code << "\n};\n}  // namespace\n\nconst EmbeddedImage " << name << " = {kBytes, sizeof kBytes};\n";
   return WriteIfChanged(out, code.str()) ? 0 : 1;
@@ -62,7 +63,8 @@ int Farewells(const std::string& in, const std::string& out) {
         cp437 += '\x84';
         i++;
       } else {
-        std::fprintf(stderr, "%s:%d: character not in the farewell set (byte %02Xh)\n", in.c_str(), number, c);
+        std::fprintf(stderr, "%s:%d: character not in the farewell set (byte %02Xh)\n", in.c_str(), number,
+                     c);
         return 1;
       }
     }
@@ -71,14 +73,17 @@ int Farewells(const std::string& in, const std::string& out) {
   std::ostringstream code;
   code << "// Generated from farewells.txt by tools/embed.cpp; do not edit.\n"
        << "#include \"shell/program.h\"\n\n";
-  code << "static_assert(kFarewellCount == " << entries.size() << ", \"farewells.txt has "
-       << entries.size() << " lines\");\n\nconst char* const FarewellTable[kFarewellCount] = {\n";
+  code << "static_assert(kFarewellCount == " << entries.size() << ", \"farewells.txt has " << entries.size()
+       << " lines\");\n\nconst char* const FarewellTable[kFarewellCount] = {\n";
   for (const std::string& e : entries) {
     code << "    \"";
     for (char c : e) {
-      if (c == '"' || c == '\\') code << '\\' << c;
-      else if (c == '\x84') code << "\\x84\"\"";
-      else code << c;
+      if (c == '"' || c == '\\')
+        code << '\\' << c;
+      else if (c == '\x84')
+        code << "\\x84\"\"";
+      else
+        code << c;
     }
     code << "\",\n";
   }

@@ -15,8 +15,8 @@ enum class EventKind { KeyDown, KeyUp, Call, End };
 struct Event {
   uint64_t timeUs;
   EventKind kind;
-  std::vector<pc::PcKey> keys;   // KeyDown presses them in order, KeyUp releases them in reverse
-  std::function<void()> call;    // Call: run at that machine time (a screenshot, a probe)
+  std::vector<pc::PcKey> keys;  // KeyDown presses them in order, KeyUp releases them in reverse
+  std::function<void()> call;   // Call: run at that machine time (a screenshot, a probe)
 };
 
 // The run stopped before the program ended: the script said so, or the program waits for a key

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless/script.h"
-#include "platform/host.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/media_files.h"
+#include "hosts/headless/script.h"
+#include "platform/host.h"
 #include "platform/screen_image.h"
 #include "platform/speaker_synth.h"
 #include "shell/program.h"
@@ -47,13 +47,13 @@ bool ParseArgs(int argc, char** argv, Options* o) {
       return true;
     };
     std::string time;
-    bool ok = arg == "--script" ? value(&o->script)
-            : arg == "--screen" ? value(&o->screen)
-            : arg == "--text"   ? value(&o->text)
-            : arg == "--speaker" ? value(&o->speaker)
-            : arg == "--wav"    ? value(&o->wav)
-            : arg == "--time"   ? value(&time) && ParseTime(time, &o->startHundredths)
-                                : false;
+    bool ok = arg == "--script"    ? value(&o->script)
+              : arg == "--screen"  ? value(&o->screen)
+              : arg == "--text"    ? value(&o->text)
+              : arg == "--speaker" ? value(&o->speaker)
+              : arg == "--wav"     ? value(&o->wav)
+              : arg == "--time"    ? value(&time) && ParseTime(time, &o->startHundredths)
+                                   : false;
     if (!ok) {
       std::fprintf(stderr, "korvo-headless: bad argument \"%s\"\n%s", arg.c_str(), kUsage);
       return false;
@@ -84,10 +84,12 @@ std::string SpeakerLogText() {
   std::string out;
   char line[64];
   for (const headless::SpeakerChange& c : headless::SpeakerLog()) {
-    if (c.divisor) std::snprintf(line, sizeof line, "%llu.%03llu on %u\n", (unsigned long long)(c.timeUs / 1000),
-                                 (unsigned long long)(c.timeUs % 1000), c.divisor);
-    else std::snprintf(line, sizeof line, "%llu.%03llu off\n", (unsigned long long)(c.timeUs / 1000),
-                       (unsigned long long)(c.timeUs % 1000));
+    if (c.divisor)
+      std::snprintf(line, sizeof line, "%llu.%03llu on %u\n", (unsigned long long)(c.timeUs / 1000),
+                    (unsigned long long)(c.timeUs % 1000), c.divisor);
+    else
+      std::snprintf(line, sizeof line, "%llu.%03llu off\n", (unsigned long long)(c.timeUs / 1000),
+                    (unsigned long long)(c.timeUs % 1000));
     out += line;
   }
   return out;
@@ -155,9 +157,12 @@ int main(int argc, char** argv) {
   if (pc::machine.videoMode == 0x03) std::fputs(pc::TextScreenUtf8(isatty(STDOUT_FILENO)).c_str(), stdout);
 
   std::string error;
-  if (!options.screen.empty() && !pc::WritePng(options.screen, pc::RenderScreen(), &error)) failures.push_back(error);
-  if (!options.text.empty() && !WriteText(options.text, pc::TextScreenUtf8(false), &error)) failures.push_back(error);
-  if (!options.speaker.empty() && !WriteText(options.speaker, SpeakerLogText(), &error)) failures.push_back(error);
+  if (!options.screen.empty() && !pc::WritePng(options.screen, pc::RenderScreen(), &error))
+    failures.push_back(error);
+  if (!options.text.empty() && !WriteText(options.text, pc::TextScreenUtf8(false), &error))
+    failures.push_back(error);
+  if (!options.speaker.empty() && !WriteText(options.speaker, SpeakerLogText(), &error))
+    failures.push_back(error);
   if (!options.wav.empty() && !pc::WriteWav(options.wav, Synthesise(endUs), kSampleRateHz, &error))
     failures.push_back(error);
   for (const std::string& f : failures) std::fprintf(stderr, "korvo-headless: %s\n", f.c_str());

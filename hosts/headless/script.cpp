@@ -10,9 +10,9 @@ namespace {
 namespace key = pc::key;
 
 // Letters and digits by their set-1 scan codes (US layout).
-constexpr char kLetterRows[] = "qwertyuiop";   // 10h-19h
-constexpr char kLetterRows2[] = "asdfghjkl";   // 1Eh-26h
-constexpr char kLetterRows3[] = "zxcvbnm";     // 2Ch-32h
+constexpr char kLetterRows[] = "qwertyuiop";  // 10h-19h
+constexpr char kLetterRows2[] = "asdfghjkl";  // 1Eh-26h
+constexpr char kLetterRows3[] = "zxcvbnm";    // 2Ch-32h
 
 bool ParseNumber(const std::string& word, uint64_t* value) {
   if (word.empty() || word.size() > 12) return false;
@@ -28,12 +28,23 @@ bool ParseNumber(const std::string& word, uint64_t* value) {
 }  // namespace
 
 std::vector<pc::PcKey> KeysNamed(const std::string& name) {
-  static const struct { const char* name; std::vector<pc::PcKey> keys; } kNamed[] = {
-      {"esc", {key::kEsc}},       {"enter", {key::kEnter}},     {"up", {key::kUp}},
-      {"down", {key::kDown}},     {"left", {key::kLeft}},       {"right", {key::kRight}},
-      {"kp8", {key::kKeypad8}},   {"kp2", {key::kKeypad2}},     {"kp4", {key::kKeypad4}},
-      {"kp6", {key::kKeypad6}},   {"space", {key::kSpace}},
-      {"ctrl-break", {key::kLeftCtrl, key::kBreak}},        {"ctrl-c", {key::kLeftCtrl, key::kC}},
+  static const struct {
+    const char* name;
+    std::vector<pc::PcKey> keys;
+  } kNamed[] = {
+      {"esc", {key::kEsc}},
+      {"enter", {key::kEnter}},
+      {"up", {key::kUp}},
+      {"down", {key::kDown}},
+      {"left", {key::kLeft}},
+      {"right", {key::kRight}},
+      {"kp8", {key::kKeypad8}},
+      {"kp2", {key::kKeypad2}},
+      {"kp4", {key::kKeypad4}},
+      {"kp6", {key::kKeypad6}},
+      {"space", {key::kSpace}},
+      {"ctrl-break", {key::kLeftCtrl, key::kBreak}},
+      {"ctrl-c", {key::kLeftCtrl, key::kC}},
   };
   for (const auto& n : kNamed)
     if (name == n.name) return n.keys;
@@ -41,9 +52,12 @@ std::vector<pc::PcKey> KeysNamed(const std::string& name) {
     const char c = name[0];
     if (c >= '1' && c <= '9') return {static_cast<pc::PcKey>(0x02 + (c - '1'))};
     if (c == '0') return {0x0B};
-    for (int i = 0; kLetterRows[i]; i++) if (c == kLetterRows[i]) return {static_cast<pc::PcKey>(0x10 + i)};
-    for (int i = 0; kLetterRows2[i]; i++) if (c == kLetterRows2[i]) return {static_cast<pc::PcKey>(0x1E + i)};
-    for (int i = 0; kLetterRows3[i]; i++) if (c == kLetterRows3[i]) return {static_cast<pc::PcKey>(0x2C + i)};
+    for (int i = 0; kLetterRows[i]; i++)
+      if (c == kLetterRows[i]) return {static_cast<pc::PcKey>(0x10 + i)};
+    for (int i = 0; kLetterRows2[i]; i++)
+      if (c == kLetterRows2[i]) return {static_cast<pc::PcKey>(0x1E + i)};
+    for (int i = 0; kLetterRows3[i]; i++)
+      if (c == kLetterRows3[i]) return {static_cast<pc::PcKey>(0x2C + i)};
   }
   return {};
 }

@@ -34,7 +34,8 @@ uint32_t TimeOfDayHundredths() {
 int main(int argc, char** argv) {
   if (argc > 1) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-      std::printf("Korvo Snake in a window: arrow keys steer, Enter chooses and pauses, Esc leaves. %s", kUsage);
+      std::printf("Korvo Snake in a window: arrow keys steer, Enter chooses and pauses, Esc leaves. %s",
+                  kUsage);
       return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

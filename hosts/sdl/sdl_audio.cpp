@@ -58,8 +58,10 @@ void Callback(void*, Uint8* stream, int bytes) {
   const double observed = renderedEnd - static_cast<double>(HostNowUs()) * perUs;
   // Callbacks can come late, never early, so the largest lead seen is the true one; it may only sink
   // slowly, as a slow device clock makes it.
-  if (!a.anchored) a.leadSamples = observed, a.anchored = true;
-  else a.leadSamples = std::max(observed, a.leadSamples - count * kDriftAllowance);
+  if (!a.anchored)
+    a.leadSamples = observed, a.anchored = true;
+  else
+    a.leadSamples = std::max(observed, a.leadSamples - count * kDriftAllowance);
 
   auto place = [&](uint64_t timeUs, uint16_t divisor) {
     double at = a.leadSamples + static_cast<double>(timeUs + kLatencyUs) * perUs;

@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/host.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_keys.h"
 #include "hosts/sdl/sdl_video.h"
+#include "platform/host.h"
 #include "platform/machine_state.h"
 
 namespace sdlhost {
@@ -111,8 +111,12 @@ void HandleEvent(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: closeRequested = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: ReleaseKeys(); break;
+        case SDL_WINDOWEVENT_CLOSE:
+          closeRequested = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          ReleaseKeys();
+          break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -121,7 +125,8 @@ void HandleEvent(const SDL_Event& e) {
           MarkDirty();
           refreshUs = RefreshPeriodUs();
           break;
-        default: break;
+        default:
+          break;
       }
       break;
     case SDL_KEYDOWN:
@@ -201,8 +206,10 @@ bool Start(std::string* error) {
 
   if (const char* path = std::getenv("KORVO_TIMING_LOG"); path && *path) {
     timingLog = std::fopen(path, "w");
-    if (timingLog) std::setvbuf(timingLog, nullptr, _IOLBF, 0);  // the bench follows it as it grows
-    else std::fprintf(stderr, "korvo: cannot write the timing log %s\n", path);
+    if (timingLog)
+      std::setvbuf(timingLog, nullptr, _IOLBF, 0);  // the bench follows it as it grows
+    else
+      std::fprintf(stderr, "korvo: cannot write the timing log %s\n", path);
   }
   return true;
 }
@@ -273,8 +280,10 @@ void HostPump() {
   if (!FrameChanged()) return;
   // Presents wait in the sleeping pumps; only a program that never waits gets them from here.
   const uint64_t now = HostNowUs();
-  if (changeSeenUs == pc::kNever) changeSeenUs = now;
-  else if (now - changeSeenUs >= kPumpOnlyPresentUs && now >= NextPresentUs()) PresentNow(now);
+  if (changeSeenUs == pc::kNever)
+    changeSeenUs = now;
+  else if (now - changeSeenUs >= kPumpOnlyPresentUs && now >= NextPresentUs())
+    PresentNow(now);
 }
 
 void HostSleepUntil(uint64_t deadlineUs) {

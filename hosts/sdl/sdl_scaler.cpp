@@ -25,8 +25,8 @@ void SharpScaler::BuildTaps(std::vector<Tap>* taps, int sourceSize, int destSize
   }
 }
 
-void SharpScaler::Scale(const uint32_t* source, int sourceW, int sourceH, uint32_t* dest, int destW, int destH,
-                        int destPitch) {
+void SharpScaler::Scale(const uint32_t* source, int sourceW, int sourceH, uint32_t* dest, int destW,
+                        int destH, int destPitch) {
   if (sourceW <= 0 || sourceH <= 0 || destW <= 0 || destH <= 0) return;
   const int factor = std::max({1, (destW + sourceW - 1) / sourceW, (destH + sourceH - 1) / sourceH});
   const int key[5] = {sourceW, sourceH, destW, destH, factor};

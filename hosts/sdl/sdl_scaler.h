@@ -21,7 +21,7 @@ class SharpScaler {
   };
   static void BuildTaps(std::vector<Tap>* taps, int sourceSize, int destSize, int factor);
   std::vector<Tap> columns_, rows_;
-  int key_[5] = {};  // the sizes the taps were built for
+  int key_[5] = {};              // the sizes the taps were built for
   std::vector<uint32_t> lines_;  // source rows, already scaled across
 };
 

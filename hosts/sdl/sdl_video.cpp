@@ -89,8 +89,9 @@ bool ChooseRenderer(std::string* error) {
   // taken to mean the CPU's way.
   const char* asked = SDL_getenv("SDL_RENDER_DRIVER");
   const bool software = asked && std::strcmp(asked, "software") == 0;
-  SDL_Renderer* r = software ? nullptr
-                             : SDL_CreateRenderer(video->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  SDL_Renderer* r =
+      software ? nullptr
+               : SDL_CreateRenderer(video->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (r && !(asked && *asked) && RasterisedOnCpu(r)) {
     SDL_DestroyRenderer(r);
     r = nullptr;
@@ -102,9 +103,10 @@ bool ChooseRenderer(std::string* error) {
     return false;
   }
   video->renderer = r;
-  video->graphics = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                      kScreenHeight);
-  video->text = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, kTextWidth, kTextHeight);
+  video->graphics =
+      SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+  video->text =
+      SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, kTextWidth, kTextHeight);
   if (!video->graphics || !video->text) {
     *error = SDL_GetError();
     return false;
@@ -143,13 +145,14 @@ void UpdateTexture(SDL_Texture** source, int* width, int* height) {
 
 // The render target for an integer upscale of the source that covers the picture's place.
 SDL_Texture* Upscaled(int sourceWidth, int sourceHeight, const SDL_Rect& place) {
-  const int scale = std::clamp(std::max((place.w + sourceWidth - 1) / sourceWidth,
-                                        (place.h + sourceHeight - 1) / sourceHeight),
-                               1, kMaxUpscale);
+  const int scale = std::clamp(
+      std::max((place.w + sourceWidth - 1) / sourceWidth, (place.h + sourceHeight - 1) / sourceHeight), 1,
+      kMaxUpscale);
   const int w = sourceWidth * scale, h = sourceHeight * scale;
   if (video->upscaled && w == video->upscaledWidth && h == video->upscaledHeight) return video->upscaled;
   if (video->upscaled) SDL_DestroyTexture(video->upscaled);
-  video->upscaled = SDL_CreateTexture(video->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  video->upscaled =
+      SDL_CreateTexture(video->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   if (video->upscaled) SDL_SetTextureScaleMode(video->upscaled, SDL_ScaleModeLinear);
   video->upscaledWidth = w;
   video->upscaledHeight = h;
@@ -191,7 +194,8 @@ void FillSource(const SDL_PixelFormat* format, int* width, int* height) {
       colours[i] = pack(pc::Expand6(c[0]), pc::Expand6(c[1]), pc::Expand6(c[2]));
     }
     video->source.resize(kFrameBufferSize);
-    for (int i = 0; i < kFrameBufferSize; i++) video->source[static_cast<size_t>(i)] = colours[FrameBuffer[i]];
+    for (int i = 0; i < kFrameBufferSize; i++)
+      video->source[static_cast<size_t>(i)] = colours[FrameBuffer[i]];
     *width = kScreenWidth;
     *height = kScreenHeight;
   } else {
@@ -297,8 +301,10 @@ void Present() {
     Remember();
     return;
   }
-  if (video->renderer) PresentWithRenderer();
-  else PresentOnCpu();
+  if (video->renderer)
+    PresentWithRenderer();
+  else
+    PresentOnCpu();
   Remember();
 }
 

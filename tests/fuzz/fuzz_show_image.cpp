@@ -41,8 +41,8 @@ struct Placement {
 
 // The first one is the reference the others are compared with.
 constexpr Placement kPlacements[] = {
-    {0, 0, 0},     {0, 0, 1},      {70, 30, 0},         {-1, 0, 1},          {319, 199, 1},
-    {0, 200, 2},   {5, -150, 255}, {-32768, -32768, 1}, {32767, 32767, 0},
+    {0, 0, 0},   {0, 0, 1},      {70, 30, 0},         {-1, 0, 1},        {319, 199, 1},
+    {0, 200, 2}, {5, -150, 255}, {-32768, -32768, 1}, {32767, 32767, 0},
 };
 
 [[noreturn]] void Fail(const char* what, const Placement& at) {
@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t origin = int64_t{at.y} * kScreenWidth + at.x;
     if (origin > 0) {
       const int64_t before = origin < kFrameBufferSize ? origin : kFrameBufferSize;
-      if (std::memcmp(out, untouched, static_cast<size_t>(before)) != 0) Fail("pixel before the picture's start", at);
+      if (std::memcmp(out, untouched, static_cast<size_t>(before)) != 0)
+        Fail("pixel before the picture's start", at);
     }
 
     // Reference pixel k (drawn from offset 0) and this placement's pixel origin + k must agree

@@ -15,7 +15,8 @@ using sdlhost::SharpScaler;
 std::vector<uint32_t> Checker(int w, int h) {
   std::vector<uint32_t> image(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) image[static_cast<size_t>(y) * w + x] = ((x + y) % 2 ? 0xFFC08040u : 0x00103050u) ^ (x * 7 + y * 3);
+    for (int x = 0; x < w; x++)
+      image[static_cast<size_t>(y) * w + x] = ((x + y) % 2 ? 0xFFC08040u : 0x00103050u) ^ (x * 7 + y * 3);
   return image;
 }
 
@@ -49,7 +50,8 @@ void ExpectSharpAlong(int count, int size, bool down) {
   for (int i = 0; i < count; i++) band[static_cast<size_t>(i)] = static_cast<uint32_t>(i + 1) * 0x9E3779B1u;
   std::vector<uint32_t> source(static_cast<size_t>(sw) * sh);
   for (int y = 0; y < sh; y++)
-    for (int x = 0; x < sw; x++) source[static_cast<size_t>(y) * sw + x] = band[static_cast<size_t>(down ? y : x)];
+    for (int x = 0; x < sw; x++)
+      source[static_cast<size_t>(y) * sw + x] = band[static_cast<size_t>(down ? y : x)];
   std::vector<uint32_t> out(static_cast<size_t>(dw) * dh);
   SharpScaler scaler;
   scaler.Scale(source.data(), sw, sh, out.data(), dw, dh, dw);
@@ -78,7 +80,8 @@ void ExpectSharpAlong(int count, int size, bool down) {
 
 TEST(SharpScaler, OtherSizesKeepEdgesHardAndSoftenOnlyTheSeams) {
   // The window's start (3x across, 3.6x down), just above 1x, a large odd size, the text screen.
-  const int sizes[][4] = {{320, 200, 960, 720}, {320, 200, 400, 300}, {320, 200, 1707, 1280}, {640, 400, 960, 720}};
+  const int sizes[][4] = {
+      {320, 200, 960, 720}, {320, 200, 400, 300}, {320, 200, 1707, 1280}, {640, 400, 960, 720}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(std::to_string(s[2]) + "x" + std::to_string(s[3]));
     ExpectSharpAlong(s[0], s[2], false);
@@ -92,8 +95,10 @@ TEST(SharpScaler, OtherSizesKeepEdgesHardAndSoftenOnlyTheSeams) {
     scaler.Scale(source.data(), s[0], s[1], out.data(), s[2], s[3], s[2]);
     for (int sy = 0; sy < s[1]; sy++)
       for (int sx = 0; sx < s[0]; sx++) {
-        const int x = static_cast<int>((sx + 0.5) * s[2] / s[0]), y = static_cast<int>((sy + 0.5) * s[3] / s[1]);
-        ASSERT_EQ(out[static_cast<size_t>(y) * s[2] + x], source[static_cast<size_t>(sy) * s[0] + sx]) << sx << "," << sy;
+        const int x = static_cast<int>((sx + 0.5) * s[2] / s[0]),
+                  y = static_cast<int>((sy + 0.5) * s[3] / s[1]);
+        ASSERT_EQ(out[static_cast<size_t>(y) * s[2] + x], source[static_cast<size_t>(sy) * s[0] + sx])
+            << sx << "," << sy;
       }
   }
 }

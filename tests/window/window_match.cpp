@@ -103,7 +103,8 @@ int Close(const char* id) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--close") == 0) return Close(argv[2]);
   if (argc < 4) {
-    std::fputs("usage: window_match WINDOW REFERENCE.png TIMEOUT_S [--rows FIRST LAST] [--save FILE.png]\n", stderr);
+    std::fputs("usage: window_match WINDOW REFERENCE.png TIMEOUT_S [--rows FIRST LAST] [--save FILE.png]\n",
+               stderr);
     return 2;
   }
   const Window window = std::strtoul(argv[1], nullptr, 0);
@@ -142,7 +143,8 @@ int main(int argc, char** argv) {
       grabbed = true;
       last = Compare(shot, ref, firstRow, lastRow);
       if (last.differing * 500 <= last.compared) {
-        std::printf("window_match: %s matches (%ld of %ld pixels differ)\n", argv[2], last.differing, last.compared);
+        std::printf("window_match: %s matches (%ld of %ld pixels differ)\n", argv[2], last.differing,
+                    last.compared);
         return 0;
       }
     }
@@ -152,10 +154,12 @@ int main(int argc, char** argv) {
   if (!grabbed) {
     std::fprintf(stderr, "window_match: window %s could not be read\n", argv[1]);
   } else {
-    std::fprintf(stderr, "window_match: %s not shown: %ld of %ld pixels differ (worst by %d) in a %dx%d window\n",
+    std::fprintf(stderr,
+                 "window_match: %s not shown: %ld of %ld pixels differ (worst by %d) in a %dx%d window\n",
                  argv[2], last.differing, last.compared, last.worst, shot.width, shot.height);
     std::string error;
-    if (!save.empty() && pc::WritePng(save, shot, &error)) std::fprintf(stderr, "window_match: last shot in %s\n", save.c_str());
+    if (!save.empty() && pc::WritePng(save, shot, &error))
+      std::fprintf(stderr, "window_match: last shot in %s\n", save.c_str());
   }
   return 1;
 }

@@ -10,17 +10,17 @@ namespace {
 // Rows are counted from the ascender line: row 0 is the top of l, d and h, row 1 the top
 // of the capitals, row 5 the x-height, row 13 the baseline and rows 14-16 the descender.
 struct Glyph {
-    char ch;
-    int top;        // first bitmap row, in ascender-line rows
-    int extraLeft;  // extra space before the ink, for punctuation that wants air
-    std::vector<std::string_view> rows;
+  char ch;
+  int top;        // first bitmap row, in ascender-line rows
+  int extraLeft;  // extra space before the ink, for punctuation that wants air
+  std::vector<std::string_view> rows;
 };
 
 constexpr int kTracking = 2;    // blank columns between two glyphs
 constexpr int kSpaceWidth = 4;  // a word gap is kTracking + kSpaceWidth + kTracking
 
 const std::vector<Glyph>& Glyphs() {
-    // clang-format off
+  // clang-format off
     static const std::vector<Glyph> glyphs = {
         {'N', 1, 0, {
             "###.......##",
@@ -367,62 +367,61 @@ const std::vector<Glyph>& Glyphs() {
             "##",
         }},
     };
-    // clang-format on
-    return glyphs;
+  // clang-format on
+  return glyphs;
 }
 
 const Glyph* Find(char ch) {
-    for (const Glyph& g : Glyphs())
-        if (g.ch == ch) return &g;
-    return nullptr;
+  for (const Glyph& g : Glyphs())
+    if (g.ch == ch) return &g;
+  return nullptr;
 }
 
 // Calls plot(x, y) for every ink pixel of text laid out from pen (x, top).
 template <typename Plot>
 void Layout(std::string_view text, int x, int top, Plot plot) {
-    for (char ch : text) {
-        if (ch == ' ') {
-            x += kSpaceWidth + kTracking;
-            continue;
-        }
-        const Glyph* g = Find(ch);
-        if (g == nullptr) throw std::invalid_argument(std::string("no glyph for '") + ch + "'");
-        x += g->extraLeft;
-        for (std::size_t r = 0; r < g->rows.size(); ++r)
-            for (std::size_t col = 0; col < g->rows[r].size(); ++col)
-                if (g->rows[r][col] == '#')
-                    plot(x + static_cast<int>(col), top + g->top + static_cast<int>(r));
-        x += static_cast<int>(g->rows[0].size()) + kTracking;
+  for (char ch : text) {
+    if (ch == ' ') {
+      x += kSpaceWidth + kTracking;
+      continue;
     }
+    const Glyph* g = Find(ch);
+    if (g == nullptr) throw std::invalid_argument(std::string("no glyph for '") + ch + "'");
+    x += g->extraLeft;
+    for (std::size_t r = 0; r < g->rows.size(); ++r)
+      for (std::size_t col = 0; col < g->rows[r].size(); ++col)
+        if (g->rows[r][col] == '#') plot(x + static_cast<int>(col), top + g->top + static_cast<int>(r));
+    x += static_cast<int>(g->rows[0].size()) + kTracking;
+  }
 }
 
 }  // namespace
 
 Box TextInk(std::string_view text, int x, int top) {
-    Box box{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
-    Layout(text, x, top, [&](int px, int py) {
-        if (px < box.x1) box.x1 = px;
-        if (py < box.y1) box.y1 = py;
-        if (px > box.x2) box.x2 = px;
-        if (py > box.y2) box.y2 = py;
-    });
-    return box;
+  Box box{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
+  Layout(text, x, top, [&](int px, int py) {
+    if (px < box.x1) box.x1 = px;
+    if (py < box.y1) box.y1 = py;
+    if (px > box.x2) box.x2 = px;
+    if (py > box.y2) box.y2 = py;
+  });
+  return box;
 }
 
 void DrawText(Canvas& c, std::string_view text, int x, int top, Rgb colour) {
-    Layout(text, x, top, [&](int px, int py) { c.at(px, py) = colour; });
+  Layout(text, x, top, [&](int px, int py) { c.at(px, py) = colour; });
 }
 
 void DrawTextInBox(Canvas& c, std::string_view text, Box box, Rgb colour) {
-    const Box ink = TextInk(text, 0, 0);
-    const int x = box.x1 - ink.x1, top = box.y1 - ink.y1;
-    const Box placed{ink.x1 + x, ink.y1 + top, ink.x2 + x, ink.y2 + top};
-    if (placed != box)
-        throw std::logic_error(
-            std::string("\"") + std::string(text) + "\" is " + std::to_string(ink.x2 - ink.x1 + 1) +
-            "x" + std::to_string(ink.y2 - ink.y1 + 1) + " pixels, its place is " +
-            std::to_string(box.x2 - box.x1 + 1) + "x" + std::to_string(box.y2 - box.y1 + 1));
-    DrawText(c, text, x, top, colour);
+  const Box ink = TextInk(text, 0, 0);
+  const int x = box.x1 - ink.x1, top = box.y1 - ink.y1;
+  const Box placed{ink.x1 + x, ink.y1 + top, ink.x2 + x, ink.y2 + top};
+  if (placed != box)
+    throw std::logic_error(std::string("\"") + std::string(text) + "\" is " +
+                           std::to_string(ink.x2 - ink.x1 + 1) + "x" + std::to_string(ink.y2 - ink.y1 + 1) +
+                           " pixels, its place is " + std::to_string(box.x2 - box.x1 + 1) + "x" +
+                           std::to_string(box.y2 - box.y1 + 1));
+  DrawText(c, text, x, top, colour);
 }
 
 }  // namespace pictures

@@ -9,60 +9,57 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: draw-pictures [OUTDIR] [--png DIR] | --colours\n"
-                 "  OUTDIR     write the seven .pcx files there\n"
-                 "  --png DIR  write PNG renderings there\n"
-                 "  --colours  list how the drawn colours fill the palette\n");
-    return 2;
+  std::fprintf(stderr,
+               "usage: draw-pictures [OUTDIR] [--png DIR] | --colours\n"
+               "  OUTDIR     write the seven .pcx files there\n"
+               "  --png DIR  write PNG renderings there\n"
+               "  --colours  list how the drawn colours fill the palette\n");
+  return 2;
 }
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string pcxDir, pngDir;
-    bool plan = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--colours")
-            plan = true;
-        else if (arg == "--png" && i + 1 < argc && pngDir.empty())
-            pngDir = argv[++i];
-        else if (!arg.empty() && arg[0] != '-' && pcxDir.empty())
-            pcxDir = arg;
-        else
-            return Usage();
+  std::string pcxDir, pngDir;
+  bool plan = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--colours")
+      plan = true;
+    else if (arg == "--png" && i + 1 < argc && pngDir.empty())
+      pngDir = argv[++i];
+    else if (!arg.empty() && arg[0] != '-' && pcxDir.empty())
+      pcxDir = arg;
+    else
+      return Usage();
+  }
+  if (pcxDir.empty() && pngDir.empty() && !plan) return Usage();
+  try {
+    using namespace pictures;
+    const std::vector<Picture> all = DrawAllPictures();
+    if (plan) {
+      std::fputs(ColourPlan(all, true).c_str(), stdout);
+      if (pcxDir.empty() && pngDir.empty()) return 0;
     }
-    if (pcxDir.empty() && pngDir.empty() && !plan) return Usage();
-    try {
-        using namespace pictures;
-        const std::vector<Picture> all = DrawAllPictures();
-        if (plan) {
-            std::fputs(ColourPlan(all, true).c_str(), stdout);
-            if (pcxDir.empty() && pngDir.empty()) return 0;
-        }
-        const Palette palette = BuildPalette(all);
-        for (const Picture& p : all) {
-            const int w = p.canvas.width(), h = p.canvas.height();
-            const std::vector<std::uint8_t> indices = ToIndices(p.canvas, palette);
-            if (!pcxDir.empty())
-                WriteFile(pcxDir + "/" + p.name + ".pcx",
-                          EncodePcx(indices, w, h, palette, p.fieldStyleHeader));
-            // Full screens at twice their size; the tiny icons larger so they can be seen.
-            if (!pngDir.empty())
-                WritePng(pngDir + "/" + p.name + ".png", indices, w, h, palette,
-                         w == kScreenW ? 2 : 8);
-        }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "draw-pictures: %s\n", e.what());
-        return 1;
+    const Palette palette = BuildPalette(all);
+    for (const Picture& p : all) {
+      const int w = p.canvas.width(), h = p.canvas.height();
+      const std::vector<std::uint8_t> indices = ToIndices(p.canvas, palette);
+      if (!pcxDir.empty())
+        WriteFile(pcxDir + "/" + p.name + ".pcx", EncodePcx(indices, w, h, palette, p.fieldStyleHeader));
+      // Full screens at twice their size; the tiny icons larger so they can be seen.
+      if (!pngDir.empty())
+        WritePng(pngDir + "/" + p.name + ".png", indices, w, h, palette, w == kScreenW ? 2 : 8);
     }
-    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "draw-pictures: %s\n", e.what());
+    return 1;
+  }
+  return 0;
 }

@@ -11,8 +11,8 @@
 namespace pictures {
 
 struct Rgb {
-    std::uint8_t r = 0, g = 0, b = 0;
-    auto operator<=>(const Rgb&) const = default;
+  std::uint8_t r = 0, g = 0, b = 0;
+  auto operator<=>(const Rgb&) const = default;
 };
 
 // The colours the game logic relies on; each must land on its own palette index.
@@ -31,27 +31,27 @@ inline constexpr int kScreenW = 320;
 inline constexpr int kScreenH = 200;
 
 class Canvas {
-   public:
-    Canvas(int width, int height, Rgb fill);
-    int width() const { return width_; }
-    int height() const { return height_; }
-    Rgb& at(int x, int y);
-    const Rgb& at(int x, int y) const;
-    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
-    void set(int x, int y, Rgb c) {
-        if (contains(x, y)) at(x, y) = c;
-    }
-    void fillRect(int x1, int y1, int x2, int y2, Rgb c);  // inclusive bounds
+ public:
+  Canvas(int width, int height, Rgb fill);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Rgb& at(int x, int y);
+  const Rgb& at(int x, int y) const;
+  bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+  void set(int x, int y, Rgb c) {
+    if (contains(x, y)) at(x, y) = c;
+  }
+  void fillRect(int x1, int y1, int x2, int y2, Rgb c);  // inclusive bounds
 
-   private:
-    int width_, height_;
-    std::vector<Rgb> pixels_;
+ private:
+  int width_, height_;
+  std::vector<Rgb> pixels_;
 };
 
 // Inclusive pixel box.
 struct Box {
-    int x1, y1, x2, y2;
-    bool operator==(const Box&) const = default;
+  int x1, y1, x2, y2;
+  bool operator==(const Box&) const = default;
 };
 
 // ---- integer helpers (math.cpp) ----
@@ -84,9 +84,9 @@ void DrawTextInBox(Canvas& c, std::string_view text, Box box, Rgb colour);
 
 // ---- the seven pictures (screens.cpp) ----
 struct Picture {
-    std::string name;  // file stem, e.g. "menu"
-    Canvas canvas;
-    bool fieldStyleHeader;  // the field picture's header carries leftover bytes
+  std::string name;  // file stem, e.g. "menu"
+  Canvas canvas;
+  bool fieldStyleHeader;  // the field picture's header carries leftover bytes
 };
 std::vector<Picture> DrawAllPictures();
 
@@ -101,7 +101,7 @@ std::vector<std::uint8_t> ToIndices(const Canvas& c, const Palette& palette);
 // ---- output (pcx.cpp, png.cpp) ----
 std::vector<std::uint8_t> EncodePcx(const std::vector<std::uint8_t>& indices, int width, int height,
                                     const Palette& palette, bool fieldStyleHeader);
-void WritePng(const std::string& path, const std::vector<std::uint8_t>& indices, int width,
-              int height, const Palette& palette, int scale);
+void WritePng(const std::string& path, const std::vector<std::uint8_t>& indices, int width, int height,
+              const Palette& palette, int scale);
 
 }  // namespace pictures
