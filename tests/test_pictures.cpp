@@ -360,6 +360,52 @@ TEST(PicturePhone, InkOnlyOutsideTheWindowApartFromTheLevelBars) {
   }
 }
 
+// What each full screen may show on its LCD besides the background: labels and captions (their ink
+// boxes), the level bars, the field's border and starting body. Anything else there is a stray drawing.
+struct LcdContent {
+  std::string file;
+  std::vector<Box> allowed;
+};
+
+std::vector<LcdContent> LcdContents() {
+  std::vector<Box> bars;
+  for (int bar = 1; bar <= 9; ++bar) bars.push_back({12 * bar + 95, 93 - 4 * bar, 12 * bar + 99, 109});
+  bars.push_back({65, 29, 113, 42});
+  bars.push_back({145, 127, 168, 139});
+  return {
+      {"menu",
+       {{118, 34, 210, 46},
+        {116, 55, 203, 70},
+        {118, 75, 160, 88},
+        {117, 96, 210, 109},
+        {117, 117, 170, 130}}},
+      {"level", bars},
+      {"field",
+       {{67, 31, 250, 31}, {67, 130, 250, 130}, {67, 31, 67, 130}, {250, 31, 250, 130}, {69, 125, 121, 128}}},
+      {"top-score", {{72, 33, 162, 48}}},
+      {"game-over", {{72, 33, 174, 45}, {71, 54, 169, 66}}},
+  };
+}
+
+TEST(PicturePhone, LcdHoldsOnlyTheBackgroundBesideWhatEachScreenShows) {
+  for (const LcdContent& screen : LcdContents()) {
+    SCOPED_TRACE(screen.file);
+    const Pcx& p = Load(screen.file);
+    ASSERT_EQ(p.pixels.size(), 320u * 200u);
+    int stray = 0;
+    for (int y = 22; y <= 142; ++y)
+      for (int x = 0; x < 320; ++x) {
+        if (!InWindow(x, y) || p.at(x, y) == kLcd) continue;
+        bool allowed = false;
+        for (const Box& b : screen.allowed)
+          allowed = allowed || (x >= b.x1 && x <= b.x2 && y >= b.y1 && y <= b.y2);
+        if (!allowed && stray++ < 5)
+          ADD_FAILURE() << "index " << p.at(x, y) << " at (" << x << "," << y << ")";
+      }
+    EXPECT_EQ(stray, 0) << "pixels on the LCD that the screen does not show";
+  }
+}
+
 TEST(PicturePhone, BrandStandsInLightCapitalsAboveTheLcd) {
   const Pcx& p = Load("menu");
   ASSERT_EQ(p.pixels.size(), 320u * 200u);

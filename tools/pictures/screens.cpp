@@ -29,17 +29,6 @@ int CountColour(const Canvas& c, Box b, Rgb colour) {
   return n;
 }
 
-// A small battery gauge in the LCD's upper right corner, drawn in the body shade so that
-// it never reads as ink.
-void DrawBattery(Canvas& c) {
-  c.fillRect(231, 33, 248, 33, kBody);
-  c.fillRect(231, 41, 248, 41, kBody);
-  c.fillRect(231, 33, 231, 41, kBody);
-  c.fillRect(248, 33, 248, 41, kBody);
-  c.fillRect(249, 35, 250, 39, kBody);
-  for (int bar = 0; bar < 3; ++bar) c.fillRect(233 + 5 * bar, 35, 236 + 5 * bar, 39, kBody);
-}
-
 Canvas DrawMenu(const Canvas& phone) {
   Canvas c = phone;
   for (const Item& item : kMenu) DrawTextInBox(c, item.label, item.labelBox, kLabel);
@@ -48,7 +37,6 @@ Canvas DrawMenu(const Canvas& phone) {
     throw std::logic_error(std::string("\"New Game\" has ") +
                            std::to_string(CountColour(c, kMenu[0].highlight, kLabel)) +
                            " label pixels, the highlight expects 366");
-  DrawBattery(c);
   return c;
 }
 
