@@ -25,7 +25,8 @@ double Overlap(int i, double from, double to) {
 }
 
 std::vector<uint8_t> Scale(const Image& screen, int size) {
-  std::vector<uint8_t> out(static_cast<size_t>(size) * size * 3);
+  const size_t side = static_cast<size_t>(size);
+  std::vector<uint8_t> out(side * side * 3);
   const double sx = double(kCutWidth) / size, sy = double(screen.height) / size;
   for (int y = 0; y < size; y++)
     for (int x = 0; x < size; x++) {
@@ -35,12 +36,12 @@ std::vector<uint8_t> Scale(const Image& screen, int size) {
         for (int i = int(x0); i < std::min(int(x1) + 1, screen.width); i++) {
           const double w = Overlap(i, x0, x1) * Overlap(j, y0, y1);
           if (w <= 0) continue;
-          const uint8_t* p = &screen.rgb[(static_cast<size_t>(j) * screen.width + i) * 3];
+          const uint8_t* p = &screen.rgb[static_cast<size_t>((j * screen.width + i) * 3)];
           for (int c = 0; c < 3; c++) sum[c] += w * p[c];
           weight += w;
         }
       for (int c = 0; c < 3; c++)
-        out[(static_cast<size_t>(y) * size + x) * 3 + c] = static_cast<uint8_t>(sum[c] / weight + 0.5);
+        out[static_cast<size_t>((y * size + x) * 3 + c)] = static_cast<uint8_t>(sum[c] / weight + 0.5);
     }
   return out;
 }

@@ -42,7 +42,7 @@ void RestorePauseStrip() {
 }
 
 void GameKey() {
-  const uint8_t scan = ReadKeyScan() >> 8;
+  const uint8_t scan = static_cast<uint8_t>(ReadKeyScan() >> 8);
   // A key never turns the snake back onto its neck.
   if (scan == kScanDown && Direction != "Up") Direction = "Down";
   if (scan == kScanUp && Direction != "Down") Direction = "Up";

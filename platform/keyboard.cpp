@@ -76,7 +76,7 @@ uint16_t CtrlMovementWord(uint8_t scan) {
 // The word the BIOS stores for a key going down, as INT 16h function 00h hands it out;
 // 0xFFFF for none (modifiers, and keys that only the extended functions report).
 uint16_t TranslateKey(PcKey k) {
-  const uint8_t scan = k & 0xFF;
+  const uint8_t scan = static_cast<uint8_t>(k & 0xFF);
   const bool extended = k & pc::kExtended;
   const bool ctrl = CtrlDown(), alt = AltDown(), shift = ShiftDown();
   constexpr uint16_t kNone = 0xFFFF;
@@ -153,7 +153,7 @@ bool Repeats(PcKey k) { return k != key::kBreak && k != key::kPause; }
 
 void ApplyMake(PcKey k, bool repeat) {
   pc::Machine& m = machine;
-  const uint8_t scan = k & 0xFF;
+  const uint8_t scan = static_cast<uint8_t>(k & 0xFF);
   m.programLooked = false;
   if (k == key::kPause) {
     m.port60 = 0xC5;  // E1 1D 45 E1 9D C5: the whole sequence goes out at the press
@@ -242,7 +242,7 @@ void ApplyKeyboardInput(bool programLooks) {
     if (!queued || frontUs > now) break;
     if (!front.down && !m.programLooked && front.timeUs - front.pressUs < kTogetherUs) break;
     KeyTransition t = front;
-    m.queueHead = (m.queueHead + 1) % kSlots;
+    m.queueHead = static_cast<uint16_t>((m.queueHead + 1) % kSlots);
     m.queueCount--;
     if (t.down) {
       ApplyMake(t.key, false);
@@ -311,7 +311,7 @@ uint8_t ReadKeyChar() {
     m.lastPollEmpty = false;
   } else {
     uint16_t word = ReadKeyScan();
-    uint8_t character = word & 0xFF, scan = word >> 8;
+    const uint8_t character = static_cast<uint8_t>(word & 0xFF), scan = static_cast<uint8_t>(word >> 8);
     if (word == 0) {
       result = 3;  // Ctrl-Break
     } else if (character == 0) {

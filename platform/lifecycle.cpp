@@ -35,17 +35,17 @@ void Terminate(uint8_t code) {
   throw pc::ProgramExit{code};
 }
 
-void CheckIo(std::source_location where) {
+void CheckIo(const char* fileName, unsigned line) {
   const uint16_t code = pc::machine.ioError;
   if (code == 0) return;
   // The address names the check that failed: a segment from the source file's name, the line as offset.
-  std::string_view file = where.file_name();
+  std::string_view file = fileName;
   if (size_t slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
   uint16_t segment = 0x811C;
   for (char c : file) segment = static_cast<uint16_t>((segment ^ static_cast<uint8_t>(c)) * 0x0193);
   char message[48];
   std::snprintf(message, sizeof message, "Runtime error %03u at %04X:%04X.\r\n", code, segment,
-                static_cast<unsigned>(where.line() & 0xFFFF));
+                line & 0xFFFF);
   pc::DosWrite(message);
   Terminate(static_cast<uint8_t>(code & 0xFF));
 }

@@ -5,7 +5,6 @@
 // (window, audio device, test script); see platform/README.md for how the services are provided.
 #pragma once
 #include <cstdint>
-#include <source_location>
 
 #include "platform/short_string.h"
 
@@ -58,7 +57,9 @@ void FileClose(DosFile& file);
 uint16_t TakeIoError();
 // Ends the program with a run-time error message when an I/O error is pending. The message's
 // address names the place of the check.
-void CheckIo(std::source_location where = std::source_location::current());
+// The call site comes from the compiler builtins rather than std::source_location, which clang 14 cannot
+// compile with this standard library.
+void CheckIo(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
 
 // ---- Program ---------------------------------------------------------------------------------------
 // Provided by the program: zeroes its globals, as DOS loads a program with its data zeroed.

@@ -54,13 +54,13 @@ RgbImage RenderScreen() {
     image.width = kScreenWidth;
     image.height = kScreenHeight;
     image.rgb.resize(kFrameBufferSize * 3);
-    for (int i = 0; i < kFrameBufferSize; i++)
-      for (int c = 0; c < 3; c++) image.rgb[3 * i + c] = Expand6(machine.dac[FrameBuffer[i]][c]);
+    for (size_t i = 0; i < kFrameBufferSize; i++)
+      for (size_t c = 0; c < 3; c++) image.rgb[3 * i + c] = Expand6(machine.dac[FrameBuffer[i]][c]);
     return image;
   }
   image.width = kTextColumns * 8;
   image.height = kTextRows * 16;
-  image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
+  image.rgb.resize(static_cast<size_t>(image.width * image.height * 3));
   for (int row = 0; row < kTextRows; row++) {
     for (int col = 0; col < kTextColumns; col++) {
       const TextCell cell = machine.text[row][col];
@@ -68,7 +68,7 @@ RgbImage RenderScreen() {
       const uint8_t* bg = kTextPalette[(cell.attribute >> 4) & 7];
       for (int y = 0; y < 16; y++) {
         const uint8_t bits = FontGlyphRow(cell.character, static_cast<uint8_t>(y / 2));
-        uint8_t* out = &image.rgb[((row * 16 + y) * static_cast<size_t>(image.width) + col * 8) * 3];
+        uint8_t* out = &image.rgb[static_cast<size_t>(((row * 16 + y) * image.width + col * 8) * 3)];
         for (int x = 0; x < 8; x++) {
           const uint8_t* colour = (bits & (0x80 >> x)) ? fg : bg;
           for (int c = 0; c < 3; c++) out[3 * x + c] = Expand6(colour[c]);

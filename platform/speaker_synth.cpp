@@ -86,8 +86,8 @@ void SpeakerSynth::AdvanceEdges(double untilSample) {
     AddStep(at, target - level_);
     level_ = target;
     divisor_ = nextDivisor_;
-    const uint16_t half = high_ ? (divisor_ + 1) / 2 : divisor_ / 2;
-    nextEdge_ = at + std::max<uint16_t>(half, 1) / ticksPerSample_;
+    const int half = high_ ? (divisor_ + 1) / 2 : divisor_ / 2;
+    nextEdge_ = at + std::max(half, 1) / ticksPerSample_;
   }
 }
 

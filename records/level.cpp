@@ -22,7 +22,7 @@ void PaintBar(int16_t bar, uint8_t color) {
 }  // namespace
 
 void LevelKey() {
-  const uint8_t scan = ReadKeyScan() >> 8;
+  const uint8_t scan = static_cast<uint8_t>(ReadKeyScan() >> 8);
   if (scan == kScanUp && Level < 9) {
     Level++;
     LevelChanged = true;

@@ -41,7 +41,7 @@ void ToggleSound() {
 }
 
 void MenuKey() {
-  const uint8_t scan = ReadKeyScan() >> 8;
+  const uint8_t scan = static_cast<uint8_t>(ReadKeyScan() >> 8);
   bool move = false;
   if (scan == kScanDown) {
     PrevMenuCursor = MenuCursor;

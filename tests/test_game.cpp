@@ -26,9 +26,9 @@ class Game : public test::MachineTest {
     StepDelay = 54;
   }
   // Runs fn during the wait of step n: after that step's move, before its head is drawn.
-  void DuringStep(int n, std::function<void()> fn) { headless::CallAt(n * kStepMs - 1, std::move(fn)); }
+  void DuringStep(uint64_t n, std::function<void()> fn) { headless::CallAt(n * kStepMs - 1, std::move(fn)); }
   // A key pressed so that GameKey of step n takes it while it is still down.
-  void KeyForStep(int n, pc::PcKey k, uint64_t holdMs = 30) {
+  void KeyForStep(uint64_t n, pc::PcKey k, uint64_t holdMs = 30) {
     headless::Press((n - 1) * kStepMs, {k}, holdMs);
   }
 
@@ -47,7 +47,7 @@ class Game : public test::MachineTest {
   static std::array<uint8_t, 960> Strip() {
     std::array<uint8_t, 960> s;
     for (int y = 71; y <= 78; y++)
-      for (int x = 97; x <= 216; x++) s[120 * (y - 71) + (x - 97)] = Pixel(x, y);
+      for (int x = 97; x <= 216; x++) s[static_cast<size_t>(120 * (y - 71) + (x - 97))] = Pixel(x, y);
     return s;
   }
 };

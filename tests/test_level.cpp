@@ -80,7 +80,7 @@ TEST_F(LevelScreenTest, EnteringAtFivePaintsFiveAndErasesSixToNine) {
 TEST_F(LevelScreenTest, EightDownsGiveLevelOneAndOnlyBarOneFilled) {
   Level = 9;
   StepDelay = 54;
-  for (int i = 0; i < 9; i++) headless::Press(100 + 100 * i, {key::kDown});  // the ninth changes nothing
+  for (uint64_t i = 0; i < 9; i++) headless::Press(100 + 100 * i, {key::kDown});  // the ninth changes nothing
   headless::CallAt(1000, [this] {
     EXPECT_EQ(Level, 1);
     EXPECT_EQ(StepDelay, 102);
@@ -116,7 +116,7 @@ TEST_F(LevelScreenTest, HeldUpRepeatsToNineAndStops) {
 TEST_F(LevelScreenTest, TheNextGameRunsAndScoresAtTheChosenLevel) {
   Level = 9;
   StepDelay = 54;
-  for (int i = 0; i < 4; i++) headless::Press(100 + 100 * i, {key::kDown});
+  for (uint64_t i = 0; i < 4; i++) headless::Press(100 + 100 * i, {key::kDown});
   headless::Press(600, {key::kEsc});
   ASSERT_FALSE(Run(LevelScreen).stopped);
   ASSERT_EQ(Level, 5);

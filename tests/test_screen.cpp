@@ -73,7 +73,7 @@ TEST_F(Decoder, OtherVersionDrawsNothingAndLoadsNoColours) {
 
 TEST_F(Decoder, PaletteLoadsOnlyWithFlagOneAndNeverRegister255) {
   Pcx p = MakePcx(10, 12, Rows(10, 12, 7));
-  for (uint8_t flag : {0, 2}) {
+  for (uint8_t flag : {uint8_t{0}, uint8_t{2}}) {
     ShowImage(70, 30, p.image(), FrameBuffer, flag);
     EXPECT_EQ(std::memcmp(pc::machine.dac, dacBefore_, sizeof dacBefore_), 0) << int(flag);
   }

@@ -32,8 +32,8 @@ TEST(SpeakerSynth, SoundsAtTheTimersPitchAndFallsSilent) {
     std::vector<float> s = Render(synth, kRate);
     EXPECT_NEAR(Frequency(s, 1000, kRate / 2), hz, hz * 0.02 + 4) << hz;
     float peak = 0, after = 0;
-    for (int i = 0; i < kRate / 2; i++) peak = std::max(peak, std::fabs(s[i]));
-    for (int i = kRate / 2 + 200; i < kRate; i++) after = std::max(after, std::fabs(s[i]));
+    for (size_t i = 0; i < kRate / 2; i++) peak = std::max(peak, std::fabs(s[i]));
+    for (size_t i = kRate / 2 + 200; i < kRate; i++) after = std::max(after, std::fabs(s[i]));
     EXPECT_GT(peak, 0.2f);
     EXPECT_LT(peak, 0.3f) << "band-limited: little overshoot over the volume of 0.25";
     EXPECT_EQ(after, 0.0f) << "silent once faded out";
@@ -47,12 +47,14 @@ TEST(SpeakerSynth, StartsAndStopsWithoutAClick) {
   synth.Change(5000, 0);
   std::vector<float> s = Render(synth, 8000);
   // The tone fades in and out over 1.5 ms (72 samples) instead of jumping to full height.
-  const int fade = 72;
-  for (int k = 0; k < fade; k++) {
-    EXPECT_LE(std::fabs(s[1000 + k]), 0.25f * 1.25f * (k + 1) / fade) << "sample " << 1000 + k;
-    EXPECT_LE(std::fabs(s[5000 + k]), 0.25f * 1.25f * (fade - k + 1) / fade) << "sample " << 5000 + k;
+  const size_t fade = 72;
+  for (size_t k = 0; k < fade; k++) {
+    EXPECT_LE(std::fabs(s[1000 + k]), 0.25f * 1.25f * static_cast<float>(k + 1) / fade)
+        << "sample " << 1000 + k;
+    EXPECT_LE(std::fabs(s[5000 + k]), 0.25f * 1.25f * static_cast<float>(fade - k + 1) / fade)
+        << "sample " << 5000 + k;
   }
-  for (int i = 0; i < 990; i++) EXPECT_EQ(s[i], 0.0f);
+  for (size_t i = 0; i < 990; i++) EXPECT_EQ(s[i], 0.0f);
 }
 
 TEST(SpeakerSynth, ANewPitchWaitsForTheEndOfTheHalfWave) {

@@ -60,7 +60,7 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string* error
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < image.height; y++)
-    png_write_row(png, image.rgb.data() + static_cast<size_t>(y) * image.width * 3);
+    png_write_row(png, image.rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * 3);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   if (std::fflush(file.get()) != 0) {

@@ -34,11 +34,14 @@ void SharpScaler::Scale(const uint32_t* source, int sourceW, int sourceH, uint32
     BuildTaps(&columns_, sourceW, destW, factor);
     BuildTaps(&rows_, sourceH, destH, factor);
     std::copy(key, key + 5, key_);
-    lines_.resize(static_cast<size_t>(sourceH) * destW);
+    lines_.resize(static_cast<size_t>(sourceH) * static_cast<size_t>(destW));
   }
+  // Row offsets in size_t: a row times a width can exceed int for a big window.
+  const size_t inStride = static_cast<size_t>(sourceW), lineStride = static_cast<size_t>(destW),
+               outStride = static_cast<size_t>(destPitch);
   for (int y = 0; y < sourceH; y++) {
-    const uint32_t* in = source + static_cast<size_t>(y) * sourceW;
-    uint32_t* out = &lines_[static_cast<size_t>(y) * destW];
+    const uint32_t* in = source + static_cast<size_t>(y) * inStride;
+    uint32_t* out = &lines_[static_cast<size_t>(y) * lineStride];
     for (int x = 0; x < destW; x++) {
       const Tap& t = columns_[static_cast<size_t>(x)];
       out[x] = t.w ? Blend(in[t.a], in[t.b], t.w) : in[t.a];
@@ -46,13 +49,13 @@ void SharpScaler::Scale(const uint32_t* source, int sourceW, int sourceH, uint32
   }
   for (int y = 0; y < destH; y++) {
     const Tap& t = rows_[static_cast<size_t>(y)];
-    uint32_t* out = dest + static_cast<size_t>(y) * destPitch;
-    const uint32_t* a = &lines_[static_cast<size_t>(t.a) * destW];
+    uint32_t* out = dest + static_cast<size_t>(y) * outStride;
+    const uint32_t* a = &lines_[static_cast<size_t>(t.a) * lineStride];
     if (!t.w) {
-      std::memcpy(out, a, static_cast<size_t>(destW) * sizeof *out);
+      std::memcpy(out, a, lineStride * sizeof *out);
       continue;
     }
-    const uint32_t* b = &lines_[static_cast<size_t>(t.b) * destW];
+    const uint32_t* b = &lines_[static_cast<size_t>(t.b) * lineStride];
     for (int x = 0; x < destW; x++) out[x] = Blend(a[x], b[x], t.w);
   }
 }

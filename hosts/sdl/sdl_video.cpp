@@ -200,7 +200,7 @@ void FillSource(const SDL_PixelFormat* format, int* width, int* height) {
     *height = kScreenHeight;
   } else {
     const pc::RgbImage image = pc::RenderScreen();
-    video->source.resize(static_cast<size_t>(image.width) * image.height);
+    video->source.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
     for (size_t i = 0; i < video->source.size(); i++)
       video->source[i] = pack(image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]);
     *width = image.width;
@@ -224,7 +224,7 @@ void PresentOnCpu() {
     if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   const int pitch = surface->pitch / 4;
-  uint32_t* origin = static_cast<uint32_t*>(surface->pixels) + static_cast<size_t>(place.y) * pitch + place.x;
+  uint32_t* origin = static_cast<uint32_t*>(surface->pixels) + place.y * pitch + place.x;
   video->scaler.Scale(video->source.data(), width, height, origin, place.w, place.h, pitch);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   SDL_UpdateWindowSurface(video->window);

@@ -20,7 +20,7 @@ fi
 mkdir -p "$build_dir"
 bin=$build_dir/fuzz_show_image
 sources=("$here/fuzz_show_image.cpp" "$src/screen/image.cpp")
-headers=("$here/compat/source_location" "$src/screen/image.h" "$src/assets/images.h" "$src/platform/machine.h" "$src/platform/short_string.h")
+headers=("$src/screen/image.h" "$src/assets/images.h" "$src/platform/machine.h" "$src/platform/short_string.h")
 rebuild=0
 [ -x "$bin" ] || rebuild=1
 for f in "${sources[@]}" "${headers[@]}" "$0"; do
@@ -38,7 +38,7 @@ if [ $rebuild -eq 1 ]; then
   echo "run.sh: building $bin"
   "$cxx" -std=c++20 -g -O1 -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -isystem "$here/compat" -I"$src" "${sources[@]}" -o "$bin.tmp" || exit 1
+    -I"$src" "${sources[@]}" -o "$bin.tmp" || exit 1
   mv "$bin.tmp" "$bin"
 fi
 

@@ -13,10 +13,11 @@ using sdlhost::SharpScaler;
 
 // A source whose every pixel differs from its neighbours in every channel.
 std::vector<uint32_t> Checker(int w, int h) {
-  std::vector<uint32_t> image(static_cast<size_t>(w) * h);
+  std::vector<uint32_t> image(static_cast<size_t>(w * h));
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++)
-      image[static_cast<size_t>(y) * w + x] = ((x + y) % 2 ? 0xFFC08040u : 0x00103050u) ^ (x * 7 + y * 3);
+      image[static_cast<size_t>(y * w + x)] =
+          ((x + y) % 2 ? 0xFFC08040u : 0x00103050u) ^ static_cast<uint32_t>(x * 7 + y * 3);
   return image;
 }
 
@@ -31,13 +32,13 @@ TEST(SharpScaler, BlendWeighsEachChannelOnItsOwn) {
 TEST(SharpScaler, AWholeFactorIsANearestNeighbourCopy) {
   const std::vector<uint32_t> source = Checker(32, 20);
   const int pitch = 100;  // wider than the picture: rows lie apart
-  std::vector<uint32_t> out(static_cast<size_t>(pitch) * 60, 0xDEADBEEF);
+  std::vector<uint32_t> out(static_cast<size_t>(pitch * 60), 0xDEADBEEF);
   SharpScaler scaler;
   scaler.Scale(source.data(), 32, 20, out.data(), 96, 60, pitch);
   for (int y = 0; y < 60; y++)
     for (int x = 0; x < pitch; x++) {
-      const uint32_t want = x < 96 ? source[static_cast<size_t>(y / 3) * 32 + x / 3] : 0xDEADBEEF;
-      ASSERT_EQ(out[static_cast<size_t>(y) * pitch + x], want) << x << "," << y;
+      const uint32_t want = x < 96 ? source[static_cast<size_t>(y / 3 * 32 + x / 3)] : 0xDEADBEEF;
+      ASSERT_EQ(out[static_cast<size_t>(y * pitch + x)], want) << x << "," << y;
     }
 }
 
@@ -48,17 +49,17 @@ void ExpectSharpAlong(int count, int size, bool down) {
   std::vector<uint32_t> band(static_cast<size_t>(count));
   // Colours far apart from band to band, so no blend of one pair passes for a blend of another.
   for (int i = 0; i < count; i++) band[static_cast<size_t>(i)] = static_cast<uint32_t>(i + 1) * 0x9E3779B1u;
-  std::vector<uint32_t> source(static_cast<size_t>(sw) * sh);
+  std::vector<uint32_t> source(static_cast<size_t>(sw * sh));
   for (int y = 0; y < sh; y++)
     for (int x = 0; x < sw; x++)
-      source[static_cast<size_t>(y) * sw + x] = band[static_cast<size_t>(down ? y : x)];
-  std::vector<uint32_t> out(static_cast<size_t>(dw) * dh);
+      source[static_cast<size_t>(y * sw + x)] = band[static_cast<size_t>(down ? y : x)];
+  std::vector<uint32_t> out(static_cast<size_t>(dw * dh));
   SharpScaler scaler;
   scaler.Scale(source.data(), sw, sh, out.data(), dw, dh, dw);
   int lastBand = 0;
   std::vector<int> softenedAt(static_cast<size_t>(count));  // by seam: below band k, above band k + 1
   for (int i = 0; i < size; i++) {
-    const uint32_t got = down ? out[static_cast<size_t>(i) * dw] : out[static_cast<size_t>(i)];
+    const uint32_t got = down ? out[static_cast<size_t>(i * dw)] : out[static_cast<size_t>(i)];
     int found = -1;
     for (int b = lastBand; b < count && found < 0; b++)
       if (band[static_cast<size_t>(b)] == got) found = b;
@@ -70,7 +71,7 @@ void ExpectSharpAlong(int count, int size, bool down) {
     int seam = -1;
     for (int k = lastBand; k <= lastBand + 1 && k + 1 < count && seam < 0; k++)
       for (uint32_t w = 1; w < 256 && seam < 0; w++)
-        if (got == Blend(band[static_cast<size_t>(k)], band[static_cast<size_t>(k) + 1], w)) seam = k;
+        if (got == Blend(band[static_cast<size_t>(k)], band[static_cast<size_t>(k + 1)], w)) seam = k;
     ASSERT_GE(seam, 0) << "line " << i << " is no blend of two neighbouring bands after band " << lastBand;
     EXPECT_EQ(++softenedAt[static_cast<size_t>(seam)], 1) << "a second softened line at seam " << seam;
     lastBand = seam;
@@ -90,14 +91,14 @@ TEST(SharpScaler, OtherSizesKeepEdgesHardAndSoftenOnlyTheSeams) {
     // (below 2x a narrow pixel can be all seam).
     if (s[2] < 2 * s[0] || s[3] < 2 * s[1]) continue;
     const std::vector<uint32_t> source = Checker(s[0], s[1]);
-    std::vector<uint32_t> out(static_cast<size_t>(s[2]) * s[3]);
+    std::vector<uint32_t> out(static_cast<size_t>(s[2] * s[3]));
     SharpScaler scaler;
     scaler.Scale(source.data(), s[0], s[1], out.data(), s[2], s[3], s[2]);
     for (int sy = 0; sy < s[1]; sy++)
       for (int sx = 0; sx < s[0]; sx++) {
         const int x = static_cast<int>((sx + 0.5) * s[2] / s[0]),
                   y = static_cast<int>((sy + 0.5) * s[3] / s[1]);
-        ASSERT_EQ(out[static_cast<size_t>(y) * s[2] + x], source[static_cast<size_t>(sy) * s[0] + sx])
+        ASSERT_EQ(out[static_cast<size_t>(y * s[2] + x)], source[static_cast<size_t>(sy * s[0] + sx)])
             << sx << "," << sy;
       }
   }

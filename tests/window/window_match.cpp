@@ -25,7 +25,7 @@ namespace {
 using Image = pc::RgbImage;
 
 const uint8_t* At(const Image& image, int x, int y) {
-  return &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+  return &image.rgb[static_cast<size_t>((y * image.width + x) * 3)];
 }
 
 int Shift(unsigned long mask) {
@@ -42,12 +42,12 @@ bool Grab(Display* display, Window window, Image* shot) {
   if (!x) return false;
   shot->width = attributes.width;
   shot->height = attributes.height;
-  shot->rgb.resize(static_cast<size_t>(shot->width) * shot->height * 3);
+  shot->rgb.resize(static_cast<size_t>(shot->width * shot->height * 3));
   const int rs = Shift(x->red_mask), gs = Shift(x->green_mask), bs = Shift(x->blue_mask);
   for (int y = 0; y < shot->height; y++)
     for (int col = 0; col < shot->width; col++) {
       const unsigned long p = XGetPixel(x, col, y);
-      uint8_t* out = &shot->rgb[(static_cast<size_t>(y) * shot->width + col) * 3];
+      uint8_t* out = &shot->rgb[static_cast<size_t>((y * shot->width + col) * 3)];
       out[0] = static_cast<uint8_t>((p & x->red_mask) >> rs);
       out[1] = static_cast<uint8_t>((p & x->green_mask) >> gs);
       out[2] = static_cast<uint8_t>((p & x->blue_mask) >> bs);

@@ -43,7 +43,8 @@ std::vector<Rgb> Fillers(Rgb lo, Rgb hi, int count, const std::set<Rgb>& taken) 
     std::uint32_t k =
         Key(Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(r)});
     if (k <= a || k >= b)  // no grey fits: spread by sort order instead
-      k = a + static_cast<std::uint32_t>(static_cast<std::uint64_t>(b - a) * i / (count + 1));
+      k = a + static_cast<std::uint32_t>(static_cast<std::uint64_t>(b - a) * static_cast<std::uint64_t>(i) /
+                                         static_cast<std::uint64_t>(count + 1));
     while (k < b && (k <= a || taken.count(FromKey(k)) || (!out.empty() && k <= Key(out.back())))) ++k;
     if (k >= b) throw std::logic_error(std::string("no room for filler colours below ") + Describe(hi));
     out.push_back(FromKey(k));

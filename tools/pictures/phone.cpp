@@ -15,8 +15,8 @@ constexpr int kRimW = 2;      // the rails thin to this rim along the top and bo
 
 // Half a rounded corner: how far the edge of row t (0 = flat part) has moved in.
 int CornerInset(int radiusX, int t, int radiusY) {
-  const std::uint64_t q =
-      static_cast<std::uint64_t>(radiusX) * radiusX * static_cast<std::uint64_t>(radiusY * radiusY - t * t);
+  const std::uint64_t q = static_cast<std::uint64_t>(radiusX) * static_cast<std::uint64_t>(radiusX) *
+                          static_cast<std::uint64_t>(radiusY * radiusY - t * t);
   return radiusX - RoundedRoot(q, radiusY);
 }
 
@@ -273,9 +273,11 @@ void PaintBrand(Canvas& c) {
   int x = 117;
   for (const auto* glyph : kLetters) {
     const auto& letter = *glyph;
-    for (int r = 0; r < 14; ++r)
-      for (int col = 0; col < static_cast<int>(letter[r].size()); ++col)
-        if (letter[r][col] == '#') c.at(x + col, 2 + r) = Grey(248 - r * 4);
+    for (int r = 0; r < 14; ++r) {
+      const std::string_view row = letter[static_cast<size_t>(r)];
+      for (int col = 0; col < static_cast<int>(row.size()); ++col)
+        if (row[static_cast<size_t>(col)] == '#') c.at(x + col, 2 + r) = Grey(248 - r * 4);
+    }
     x += static_cast<int>(letter[0].size()) + 3;
   }
 }
@@ -286,7 +288,7 @@ void PaintLamp(Canvas& c, int x, int y) {
   static constexpr Rgb kRing{20, 70, 40}, kBulb{40, 160, 80}, kCore{90, 220, 120}, kGlint{200, 255, 210};
   for (int r = 0; r < 5; ++r)
     for (int col = 0; col < 5; ++col) {
-      const char k = kLamp[r][col];
+      const char k = kLamp[r][static_cast<size_t>(col)];
       if (k != '.') c.at(x + col, y + r) = k == 'r' ? kRing : k == 'b' ? kBulb : k == 'c' ? kCore : kGlint;
     }
 }

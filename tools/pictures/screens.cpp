@@ -109,7 +109,7 @@ Canvas DrawSoundOffIcon() {
   Canvas c(10, 12, kLcd);
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 10; ++x) {
-      switch (kRows[y][x]) {
+      switch (kRows[y][static_cast<size_t>(x)]) {
         case '9':
           c.at(x, y) = kBody;
           break;
