@@ -8,7 +8,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 play:
 	scripts/deps build
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target korvo
+	cmake --build $(BUILD) -j $(JOBS) --target korvo korvo-headless
 	$(BUILD)/korvo
 
 test:

@@ -19,9 +19,30 @@
 
 namespace {
 
+#ifndef KORVO_VERSION
+#define KORVO_VERSION "0"
+#endif
+
 constexpr char kUsage[] =
     "usage: korvo-headless [--script FILE|-] [--time HH:MM:SS.hh] [--screen FILE.png] [--text FILE]\n"
     "                      [--speaker FILE] [--wav FILE]\n";
+constexpr char kHelp[] =
+    "Runs Korvo Snake without a window, on virtual time, driven by a script of timed keys; every run\n"
+    "of the same script gives the same screens and sounds.\n"
+    "\n"
+    "  --script FILE|-      the script (- for standard input); one event a line:\n"
+    "                       T KEY press [MS], T KEY down, T KEY up, T shot FILE.png, T end\n"
+    "                       (T in ms of machine time, or +N after the previous line)\n"
+    "  --time HH:MM:SS.hh   the time of day at the start (default 12:00:00.00)\n"
+    "  --screen FILE.png    the screen at the end\n"
+    "  --text FILE          the text screen at the end, as UTF-8\n"
+    "  --speaker FILE       each speaker change, one a line\n"
+    "  --wav FILE           the speaker's sound, 48 kHz\n"
+    "  -h, --help           show this help and exit\n"
+    "  -V, --version        show the version and exit\n"
+    "\n"
+    "Exit status: the program's own (0 after Shut Down, 255 after Ctrl-Break, a run-time error's\n"
+    "code); 124 when the script is used up or ends; 2 for a bad argument or script line.\n";
 constexpr int kSampleRateHz = 48000;
 
 struct Options {
@@ -107,6 +128,18 @@ std::vector<float> Synthesise(uint64_t endUs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2) {
+    const std::string arg = argv[1];
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (arg == "-V" || arg == "--version") {
+      std::printf("korvo-headless %s\n", KORVO_VERSION);
+      return 0;
+    }
+  }
   Options options;
   if (!ParseArgs(argc, argv, &options)) return 2;
   std::vector<headless::ScriptLine> lines;

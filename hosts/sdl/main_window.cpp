@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -17,7 +16,30 @@
 
 namespace {
 
-constexpr char kUsage[] = "usage: korvo [--help | --version]\n";
+constexpr char kUsage[] = "usage: korvo [-h | --help] [-V | --version]\n";
+
+constexpr char kHelp[] =
+    "Korvo Snake: a snake game on the green LCD of a mobile phone, in a window.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "\n"
+    "Keys of the game:\n"
+    "  cursor keys, keypad 8 2 4 6  steer the snake; move the menu bar\n"
+    "  Enter                        choose a menu item; pause a game (any key goes on)\n"
+    "  Esc                          end a game; on the menu go to Shut Down, where Esc leaves\n"
+    "  Ctrl+Break, Ctrl+Scroll Lock the PC's Ctrl-Break: ends the program at its next check\n"
+    "Keys the window keeps (the game never sees them):\n"
+    "  Alt+Enter, F11               full screen and back\n"
+    "\n"
+    "Files:\n"
+    "  Top.dat  the best score, in the current directory (korvo-launch starts the game in\n"
+    "           $XDG_DATA_HOME/korvo, by default ~/.local/share/korvo)\n"
+    "\n"
+    "Exit status: 0 after Shut Down; 255 after Ctrl-Break, a closed window or a signal; a run-time\n"
+    "error's code; 1 when no window can be opened; 2 for a wrong argument.\n"
+    "korvo-headless runs the same game without a window (see korvo-headless --help).\n";
 
 // The local time of day, which the program's random numbers are seeded from.
 uint32_t TimeOfDayHundredths() {
@@ -33,16 +55,18 @@ uint32_t TimeOfDayHundredths() {
 
 int main(int argc, char** argv) {
   if (argc > 1) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-      std::printf("Korvo Snake in a window: arrow keys steer, Enter chooses and pauses, Esc leaves. %s",
-                  kUsage);
+    const std::string arg = argv[1];
+    if (argc == 2 && (arg == "-h" || arg == "--help")) {
+      std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
       return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    if (argc == 2 && (arg == "-V" || arg == "--version")) {
       std::printf("korvo %s\n", KORVO_VERSION);
       return 0;
     }
-    std::fprintf(stderr, "korvo: unknown argument \"%s\"\n%s", argv[1], kUsage);
+    const bool known = arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version";
+    std::fprintf(stderr, "korvo: unknown argument \"%s\"\n%s", known ? argv[2] : argv[1], kUsage);
     return 2;
   }
 

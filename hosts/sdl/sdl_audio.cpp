@@ -4,6 +4,7 @@
 #include "hosts/sdl/sdl_audio.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -82,9 +83,25 @@ void Callback(void*, Uint8* stream, int bytes) {
   a.synth->Render(reinterpret_cast<float*>(stream), count);
 }
 
+// ALSA prints its own lines on standard error for each device it cannot open (a machine without a sound
+// card gets eight of them); our one line says it all. SDL loads the same library, so the quiet handler
+// set here is the one SDL's calls meet.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL | RTLD_NOLOAD);
+  if (!alsa) alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaError);
+  // Kept loaded: SDL's own dlopen of it must find this instance, with the handler in place.
+}
+
 }  // namespace
 
 bool OpenAudio(std::string* why) {
+  QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     *why = SDL_GetError();
     return false;

@@ -251,8 +251,25 @@ bool OpenVideo(std::string* error) {
     *error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
+  // Only the display servers the environment names are tried: a failed probe of another one prints
+  // its own complaint (Wayland's about XDG_RUNTIME_DIR, for one) on standard error.
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const char* runtimeDir = SDL_getenv("XDG_RUNTIME_DIR");
+  const bool waylandUsable = wayland && *wayland && (wayland[0] == '/' || (runtimeDir && *runtimeDir));
+  const char* x11 = SDL_getenv("DISPLAY");
+  const bool x11Named = x11 && *x11;
+  if (!driverAsked) {
+    if (!waylandUsable && !x11Named) {
+      *error = "no display (WAYLAND_DISPLAY is set, XDG_RUNTIME_DIR is not)";
+      return false;
+    }
+    // Over an empty SDL_VIDEODRIVER too, which the environment's value would otherwise be.
+    const char* drivers = waylandUsable && x11Named ? "wayland,x11" : waylandUsable ? "wayland" : "x11";
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, SDL_HINT_OVERRIDE);
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *error = SDL_GetError();
+    *error = driverAsked || waylandUsable ? std::string(SDL_GetError())
+                                          : std::string("no display server answers at DISPLAY=") + x11;
     return false;
   }
   // Without a display SDL falls back to drawing into memory, where nobody sees the game; those drivers

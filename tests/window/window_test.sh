@@ -168,19 +168,47 @@ endings)
   ;;
 
 no-display)
-  env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= "$korvo" >"$work/out" 2>"$work/err" </dev/null
-  status=$?
-  [ "$status" -eq 1 ] || fail "exit status $status without a display, wanted 1"
-  [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q korvo-headless "$work/err" || fail "message: $(cat "$work/err")"
-  [ -s "$work/out" ] && fail "standard output: $(cat "$work/out")"
+  # No display named, a display named where no server answers, a Wayland display without its runtime
+  # directory: one line each on standard error, status 1.
+  for display in "" :99999 wayland; do
+    if [ "$display" = wayland ]; then
+      env -u DISPLAY -u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-0 SDL_VIDEODRIVER= "$korvo" >"$work/out" 2>"$work/err" </dev/null
+    else
+      env -u WAYLAND_DISPLAY DISPLAY="$display" SDL_VIDEODRIVER= "$korvo" >"$work/out" 2>"$work/err" </dev/null
+    fi
+    status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status with display \"$display\", wanted 1"
+    [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q korvo-headless "$work/err" ||
+      fail "message with display \"$display\": $(cat "$work/err")"
+    [ -s "$work/out" ] && fail "standard output: $(cat "$work/out")"
+  done
+  # With a display and whatever sound the machine has: at most the one line about the sound device.
+  start_display
+  mkdir -p "$work/window"
+  (cd "$work/window" && env -u SDL_AUDIODRIVER timeout -s TERM 3 "$korvo" >"$work/out" 2>"$work/err" </dev/null)
+  lines=$(wc -l <"$work/err")
+  [ "$lines" -eq 0 ] || { [ "$lines" -eq 1 ] && grep -q '^korvo: no sound device' "$work/err"; } ||
+    fail "standard error with a display: $(head -c 600 "$work/err")"
   ;;
 
 arguments)
-  out=$("$korvo" --help) || fail "--help failed"
-  [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] && [[ $out == *usage* ]] || fail "--help printed: $out"
-  out=$("$korvo" --version) || fail "--version failed"
-  [[ $out =~ ^korvo\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed: $out"
-  for args in "--fullscreen" "-h" "--help extra" "play"; do
+  for flag in --help -h; do
+    out=$("$korvo" $flag) || fail "$flag failed"
+    [[ $out == usage:\ korvo* ]] || fail "$flag printed no usage first: $out"
+    for part in Options: --version Keys F11 Files: Top.dat "Exit status"; do
+      [[ $out == *"$part"* ]] || fail "$flag does not mention $part"
+    done
+  done
+  for flag in --version -V; do
+    out=$("$korvo" $flag) || fail "$flag failed"
+    [[ $out =~ ^korvo\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "$flag printed: $out"
+    out=$("$headless" $flag) || fail "korvo-headless $flag failed"
+    [[ $out =~ ^korvo-headless\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "korvo-headless $flag printed: $out"
+  done
+  out=$("$headless" --help) || fail "korvo-headless --help failed"
+  [[ $out == usage:\ korvo-headless* && $out == *--script* && $out == *"Exit status"* ]] ||
+    fail "korvo-headless --help printed: $out"
+  for args in "--fullscreen" "-x" "--help extra" "play"; do
     # shellcheck disable=SC2086
     DISPLAY= "$korvo" $args >"$work/out" 2>"$work/err"
     status=$?
