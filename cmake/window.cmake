@@ -6,7 +6,7 @@ add_library(korvo_sdl_parts STATIC hosts/sdl/sdl_keys.cpp hosts/sdl/sdl_scaler.c
 target_include_directories(korvo_sdl_parts PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(korvo_sdl_parts PUBLIC SDL2::SDL2)
 
-add_library(korvo_host_sdl OBJECT hosts/sdl/sdl_host.cpp hosts/sdl/sdl_video.cpp hosts/sdl/sdl_audio.cpp)
+add_library(korvo_host_sdl OBJECT hosts/sdl/sdl_host.cpp hosts/sdl/sdl_clock.cpp hosts/sdl/sdl_video.cpp hosts/sdl/sdl_audio.cpp)
 target_link_libraries(korvo_host_sdl PUBLIC korvo_core korvo_sdl_parts SDL2::SDL2)
 
 add_executable(korvo hosts/sdl/main_window.cpp)

@@ -1,6 +1,7 @@
-// The PC speaker through SDL audio. The program's thread puts each change, with its machine time, into
-// a lock-free ring; the audio callback takes them out and places each at its own sample, a fixed
-// latency after its machine time, so tones keep their exact lengths whatever the buffer size.
+// The PC speaker through SDL audio. The program's thread puts each change, with the wall time its
+// machine time is paced to, into a lock-free ring; the audio callback takes them out and places each
+// at its own sample, a fixed latency after that time, so tones keep their exact lengths whatever the
+// buffer size.
 #include "hosts/sdl/sdl_audio.h"
 
 #include <SDL2/SDL.h>
@@ -11,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host.h"
+#include "hosts/sdl/sdl_clock.h"
 #include "platform/speaker_synth.h"
 
 namespace sdlhost {
@@ -56,7 +57,7 @@ void Callback(void*, Uint8* stream, int bytes) {
   const int count = bytes / static_cast<int>(sizeof(float));
   const double perUs = a.rateHz / 1e6;
   const double renderedEnd = static_cast<double>(a.synth->RenderedSamples() + count);
-  const double observed = renderedEnd - static_cast<double>(HostNowUs()) * perUs;
+  const double observed = renderedEnd - static_cast<double>(WallUs()) * perUs;
   // Callbacks can come late, never early, so the largest lead seen is the true one; it may only sink
   // slowly, as a slow device clock makes it.
   if (!a.anchored)
@@ -78,7 +79,7 @@ void Callback(void*, Uint8* stream, int bytes) {
   a.head.store(tail, std::memory_order_release);
   // Changes were lost while the ring was full (the device had stalled): at least end in the state the
   // speaker is in now, so no tone keeps sounding.
-  if (a.overflowed.exchange(false)) place(HostNowUs(), a.latestDivisor.load());
+  if (a.overflowed.exchange(false)) place(WallUs(), a.latestDivisor.load());
 
   a.synth->Render(reinterpret_cast<float*>(stream), count);
 }

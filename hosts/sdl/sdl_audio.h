@@ -9,7 +9,8 @@ namespace sdlhost {
 // speaker changes are then dropped and the game plays silently.
 bool OpenAudio(std::string* why);
 void CloseAudio();
-// The speaker changed at machine time timeUs (divisor 0: silent). Called from the program's thread.
+// The speaker changed at the wall time timeUs (sdl_clock.h; divisor 0: silent). Called from the
+// program's thread.
 void AudioSpeakerChanged(uint64_t timeUs, uint16_t divisor);
 
 }  // namespace sdlhost

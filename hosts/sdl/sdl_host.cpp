@@ -1,5 +1,6 @@
-// The SDL host: the wall clock, the pumps that take input and present the screen, sleeping waits,
-// SIGINT and SIGTERM, and the optional log of waits for the timing bench.
+// The SDL host: the pumps that take input and present the screen, waits paced by the wall clock (the
+// machine clock itself is in sdl_clock.cpp), SIGINT and SIGTERM, and the optional logs of waits (for the
+// timing bench) and of presented frames (for the window tests).
 #include "hosts/sdl/sdl_host.h"
 
 #include <SDL2/SDL.h>
@@ -13,17 +14,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "hosts/sdl/sdl_audio.h"
+#include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_keys.h"
 #include "hosts/sdl/sdl_video.h"
 #include "platform/host.h"
 #include "platform/machine_state.h"
+#include "platform/screen_image.h"
 
 namespace sdlhost {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The longest one wait on the event queue blocks; past it the pump looks at the flags again.
 constexpr int kMaxBlockMs = 50;
@@ -31,13 +33,16 @@ constexpr int kMaxBlockMs = 50;
 constexpr uint64_t kFineWaitUs = 2000;
 // A change that only pumps have seen (the program neither waits nor reads keys) still shows after this.
 constexpr uint64_t kPumpOnlyPresentUs = 100'000;
+// A close or a signal waits for the machine's time to move; a program that has not waited for this
+// long ends at once.
+constexpr uint64_t kCloseWithoutWaitUs = 250'000;
 
-Clock::time_point started;
 uint64_t refreshUs = 16'667;
 uint64_t lastPresentUs = 0;
 bool presentedOnce = false;
 uint64_t changeSeenUs = pc::kNever;  // when a pump first saw a change not yet shown
 bool closeRequested = false;
+uint64_t lastWaitWallUs = 0;  // when the machine last waited, on the wall clock
 
 // Signals: the handler only sets the flag and posts the semaphore; a watcher thread then pushes an SDL
 // event, which wakes a wait on the event queue (SDL_PushEvent is not safe inside a handler).
@@ -51,6 +56,7 @@ pc::PcKey sentKey[SDL_NUM_SCANCODES];
 bool swallowed[SDL_NUM_SCANCODES];  // host keys (fullscreen) whose release the machine must not see
 
 FILE* timingLog = nullptr;
+FILE* frameLog = nullptr;
 
 void OnSignal(int) {
   signalled = 1;
@@ -68,8 +74,8 @@ void WatchSignals() {
 }
 
 void ReleaseKeys() {
-  pc::ReleaseAllKeys();
-  std::fill(std::begin(sentKey), std::end(sentKey), pc::PcKey{0});
+  for (pc::PcKey& k : sentKey)
+    if (k != 0) QueueKey(std::exchange(k, pc::PcKey{0}), false);
   std::fill(std::begin(swallowed), std::end(swallowed), false);
 }
 
@@ -92,14 +98,14 @@ void HandleKey(const SDL_KeyboardEvent& key) {
     const pc::PcKey pcKey = PcKeyFor(s, key.keysym.mod & KMOD_CTRL);
     if (pcKey == 0) return;
     sentKey[s] = pcKey;
-    pc::KeyArrived(pcKey, true);
+    QueueKey(pcKey, true);
   } else {
     if (swallowed[s]) {
       swallowed[s] = false;
       return;
     }
     if (sentKey[s] == 0) return;
-    pc::KeyArrived(sentKey[s], false);
+    QueueKey(sentKey[s], false);
     sentKey[s] = 0;
   }
 }
@@ -141,11 +147,22 @@ void HandleEvent(const SDL_Event& e) {
   }
 }
 
-// Takes every waiting event; a closed window or a signal ends the program here, as Ctrl-Break would.
+// Takes every waiting event into the host's queue; the machine takes it where its time moves. A
+// closed window or a signal ends the program there, as Ctrl-Break would.
 void PumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e);
-  if (closeRequested || signalled) throw pc::ProgramExit{255};
+  if (closeRequested || signalled) QueueClose();
+}
+
+// The frame the window shows, with the machine time it stands for: "MS HASH" (FNV-1a of the screen's
+// RGB bytes, as pc::RenderScreen gives them).
+void LogFrame(uint64_t stampUs) {
+  const pc::RgbImage image = pc::RenderScreen();
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (uint8_t b : image.rgb) hash = (hash ^ b) * 0x100000001b3ull;
+  std::fprintf(frameLog, "%llu %016llx\n", static_cast<unsigned long long>(stampUs / 1000),
+               static_cast<unsigned long long>(hash));
 }
 
 uint64_t NextPresentUs() {
@@ -153,7 +170,9 @@ uint64_t NextPresentUs() {
   return presentedOnce ? lastPresentUs + refreshUs - std::min<uint64_t>(refreshUs / 4, 1000) : 0;
 }
 
-void PresentNow(uint64_t nowUs) {
+// nowUs is wall time; stretch, when given, the machine time the present stands in.
+void PresentNow(uint64_t nowUs, const Stretch* stretch = nullptr) {
+  if (frameLog && stretch) LogFrame(PresentStamp(*stretch));
   Present();
   lastPresentUs = nowUs;
   presentedOnce = true;
@@ -162,31 +181,31 @@ void PresentNow(uint64_t nowUs) {
 
 // Presents a change when the display is ready for one and the present, which vsync may hold for up to
 // a refresh, still leaves the wait its deadline.
-bool PresentIfTime(uint64_t nowUs, uint64_t deadlineUs) {
+bool PresentIfTime(uint64_t nowUs, uint64_t deadlineUs, const Stretch& stretch) {
   if (nowUs < NextPresentUs() || !FrameChanged()) return false;
   if (deadlineUs != pc::kNever && deadlineUs < nowUs + refreshUs + kFineWaitUs) return false;
-  PresentNow(nowUs);
+  PresentNow(nowUs, &stretch);
   return true;
 }
 
 // Blocks until about wakeUs: on the event queue (an event ends it early), then a plain sleep for the
 // last stretch, so a deadline is met within a fraction of a millisecond without spinning.
 void BlockUntil(uint64_t wakeUs) {
-  const uint64_t now = HostNowUs();
+  const uint64_t now = WallUs();
   if (now >= wakeUs) return;
   const uint64_t remaining = wakeUs - now;
   if (remaining > kFineWaitUs) {
     const uint64_t ms = std::min<uint64_t>((remaining - 1000) / 1000, kMaxBlockMs);
     SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
   } else {
-    std::this_thread::sleep_until(started + std::chrono::microseconds(wakeUs));
+    std::this_thread::sleep_for(std::chrono::microseconds(remaining));
   }
 }
 
 }  // namespace
 
 bool Start(std::string* error) {
-  started = Clock::now();
+  StartClock();
   // A tighter timer slack for this thread: the last stretch of a wait is a sleep that must end on time.
   prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
   if (!OpenVideo(error)) return false;
@@ -211,12 +230,19 @@ bool Start(std::string* error) {
     else
       std::fprintf(stderr, "korvo: cannot write the timing log %s\n", path);
   }
+  if (const char* path = std::getenv("KORVO_FRAME_LOG"); path && *path) {
+    frameLog = std::fopen(path, "w");
+    if (frameLog)
+      std::setvbuf(frameLog, nullptr, _IOLBF, 0);
+    else
+      std::fprintf(stderr, "korvo: cannot write the frame log %s\n", path);
+  }
   return true;
 }
 
 void HoldLastScreen() {
   MarkDirty();
-  PresentNow(HostNowUs());
+  PresentNow(WallUs());
   while (!signalled && !closeRequested) {
     SDL_Event e;
     if (!SDL_WaitEventTimeout(&e, kMaxBlockMs)) continue;
@@ -226,13 +252,13 @@ void HoldLastScreen() {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) return;
         HandleEvent(e);
-        if (FrameChanged()) PresentNow(HostNowUs());
+        if (FrameChanged()) PresentNow(WallUs());
         break;
       case SDL_KEYDOWN:
         if (e.key.repeat) break;
         if (FullscreenKey(e.key)) {
           ToggleFullscreen();
-          PresentNow(HostNowUs());
+          PresentNow(WallUs());
           break;
         }
         // A modifier alone (the Alt of Alt+Enter, say) does not end it.
@@ -261,6 +287,8 @@ void Stop() {
   sem_destroy(&wakeSemaphore);
   if (timingLog) std::fclose(timingLog);
   timingLog = nullptr;
+  if (frameLog) std::fclose(frameLog);
+  frameLog = nullptr;
   CloseAudio();
   CloseVideo();
   SDL_Quit();
@@ -270,57 +298,76 @@ void Stop() {
 
 using namespace sdlhost;
 
-uint64_t HostNowUs() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
-}
+uint64_t HostNowUs() { return MachineUs(); }
 
 void HostPump() {
   PumpEvents();
+  const uint64_t now = WallUs();
+  if (CloseQueued() && now - lastWaitWallUs >= kCloseWithoutWaitUs) throw pc::ProgramExit{255};
   if (!FrameChanged()) return;
   // Presents wait in the sleeping pumps; only a program that never waits gets them from here.
-  const uint64_t now = HostNowUs();
   if (changeSeenUs == pc::kNever)
     changeSeenUs = now;
   else if (now - changeSeenUs >= kPumpOnlyPresentUs && now >= NextPresentUs())
     PresentNow(now);
 }
 
+// Machine time goes to the deadline exactly; the wall clock only decides when. Input that arrives
+// meanwhile goes in at the machine time its arrival stands for.
 void HostSleepUntil(uint64_t deadlineUs) {
-  const uint64_t calledUs = HostNowUs();
+  const Stretch stretch{MachineUs(), deadlineUs};
+  CatchUp();
   for (;;) {
     PumpEvents();
-    const uint64_t now = HostNowUs();
-    if (now >= deadlineUs) break;
-    if (PresentIfTime(now, deadlineUs)) continue;
-    uint64_t wake = deadlineUs;
+    TakeInput(stretch);
+    const uint64_t endUs = WallFor(deadlineUs);
+    const uint64_t now = WallUs();
+    if (now >= endUs) break;
+    if (PresentIfTime(now, endUs, stretch)) continue;
+    uint64_t wake = std::min(endUs, now + kMaxBlockMs * 1000);
     const uint64_t next = NextPresentUs();
-    if (next > now && next + refreshUs + kFineWaitUs <= deadlineUs && FrameChanged()) wake = next;
+    if (next > now && next + refreshUs + kFineWaitUs <= endUs && FrameChanged()) wake = std::min(wake, next);
     BlockUntil(wake);
   }
-  if (timingLog)
-    std::fprintf(timingLog, "%llu %llu %llu\n", static_cast<unsigned long long>(calledUs),
-                 static_cast<unsigned long long>(deadlineUs), static_cast<unsigned long long>(HostNowUs()));
+  AdvanceMachine(deadlineUs);
+  lastWaitWallUs = WallUs();
+  // "FROM DEADLINE RETURNED" in machine time; the return counts how late the wall clock let it go.
+  if (timingLog) {
+    const uint64_t late = lastWaitWallUs - std::min(lastWaitWallUs, WallFor(deadlineUs));
+    std::fprintf(timingLog, "%llu %llu %llu\n", static_cast<unsigned long long>(stretch.fromUs),
+                 static_cast<unsigned long long>(deadlineUs),
+                 static_cast<unsigned long long>(deadlineUs + static_cast<uint64_t>(late * Speed())));
+  }
 }
 
+// Machine time moves to the input that ends the idle wait, or to the deadline; a wait cut short by the
+// host (to look at its flags) leaves it where it was.
 void HostAwaitInput(uint64_t deadlineUs) {
+  const Stretch stretch{MachineUs(), deadlineUs};
+  lastWaitWallUs = WallUs();
   PumpEvents();
-  uint64_t now = HostNowUs();
+  if (TakeInput(stretch)) return;
+  uint64_t now = WallUs();
   if (now >= NextPresentUs() && FrameChanged()) {
-    PresentNow(now);
-    now = HostNowUs();
+    PresentNow(now, &stretch);
+    now = WallUs();
   }
-  if (now >= deadlineUs || pc::KeyboardInputPending()) return;
-  uint64_t wake = deadlineUs;
-  if (FrameChanged()) wake = std::min(wake, NextPresentUs());
-  BlockUntil(std::min(wake, now + kMaxBlockMs * 1000));
-  PumpEvents();
+  const uint64_t endUs = WallFor(deadlineUs);
+  if (now < endUs && !pc::KeyboardInputPending()) {
+    uint64_t wake = endUs;
+    if (FrameChanged()) wake = std::min(wake, NextPresentUs());
+    BlockUntil(std::min(wake, now + kMaxBlockMs * 1000));
+    PumpEvents();
+    if (TakeInput(stretch)) return;
+  }
+  if (deadlineUs != pc::kNever && WallUs() >= WallFor(deadlineUs)) AdvanceMachine(deadlineUs);
 }
 
 // A player's keys come when they come: an empty poll asks nothing of this host.
 void HostKeyMissing() {}
 
-void HostSpeakerChanged(uint64_t timeUs, uint16_t divisor) { AudioSpeakerChanged(timeUs, divisor); }
+// The audio side places changes on the wall clock.
+void HostSpeakerChanged(uint64_t timeUs, uint16_t divisor) { AudioSpeakerChanged(WallFor(timeUs), divisor); }
 
 void HostErrorText(const char* text) {
   // DOS ends its lines with CR LF; a terminal wants LF alone.
