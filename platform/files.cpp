@@ -1,9 +1,13 @@
 // DOS files on POSIX: untyped files with 1-byte records, host errors as DOS codes, the pending I/O error.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -26,6 +30,7 @@ enum DosError : uint16_t {
   kDiskReadError = 100,
   kDiskWriteError = 101,
   kFileNotOpen = 103,
+  kWriteProtected = 150,  // 150 + critical error 0: the disk is write-protected
 };
 
 // A failure replaces whatever error was pending; a success leaves it standing.
@@ -42,9 +47,10 @@ uint16_t DosCode(int error, bool writing) {
     case EMFILE:
     case ENFILE:
       return kTooManyOpenFiles;
+    case EROFS:
+      return kWriteProtected;
     case EACCES:
     case EPERM:
-    case EROFS:
     case EISDIR:
     case ETXTBSY:
       return kAccessDenied;
@@ -61,26 +67,89 @@ uint16_t DosCode(int error, bool writing) {
 
 // DOS keeps a read-only attribute that binds every user; here a file without any write permission bit
 // plays that part, even for root, who could otherwise write it.
-bool ReadOnly(const char* path) {
+bool ReadOnly(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0; }
+
+// What DOS would refuse before opening: a read-only file, and anything that is not a plain file (a
+// directory, a FIFO or a device, which could also block the open or the read for good).
+bool Refused(const char* path) {
   struct stat info;
-  return stat(path, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
+  return stat(path, &info) == 0 && (!S_ISREG(info.st_mode) || ReadOnly(info));
 }
+
+// A file size limit (ulimit -f) would otherwise kill the program in the middle of a save; ignored, it
+// makes the write come up short, which is reported as a full disk.
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 // A created file is written beside its final name and renamed over it when closed, so the file
 // under that name is always either the old one or the whole new one, even if the program is killed
-// or the disk fills in the middle.
+// or the disk fills in the middle. The save holds an advisory lock on it until then, which is how
+// a later run tells a save still going from one that was killed.
 struct Replacement {
   std::string temporary, final;
 };
 std::map<int, Replacement> replacements;  // by descriptor
 
-// DOS tells a missing file (2) from a missing directory on the way to it (3).
-uint16_t MissingCode(const std::string& path) {
+struct PathParts {
+  std::string directory;  // ends in '/'
+  std::string name;
+};
+PathParts Split(const std::string& path) {
   const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) return kFileNotFound;
+  if (slash == std::string::npos) return {"./", path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+constexpr size_t kTemporarySuffix = 6;
+
+std::string TemporaryName(const PathParts& parts) {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static uint64_t counter = 0;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t mix = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+                 (static_cast<uint64_t>(getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15ull);
+  std::string name = parts.directory + "." + parts.name + ".";
+  for (size_t i = 0; i < kTemporarySuffix; i++) {
+    mix = mix * 6364136223846793005ull + 1442695040888963407ull;
+    name += kChars[(mix >> 33) % (sizeof kChars - 1)];
+  }
+  return name;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the temporary files that killed saves of this path left behind; one that a save still
+// holds locked (in this process or another) stays.
+void RemoveAbandonedTemporaries(const std::string& path) {
+  const PathParts parts = Split(path);
+  const std::string prefix = "." + parts.name + ".";
+  DIR* dir = opendir(parts.directory.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + kTemporarySuffix || name.compare(0, prefix.size(), prefix) != 0)
+      continue;
+    const std::string full = parts.directory + name;
+    const int fd = open(full.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened, named;
+    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        lstat(full.c_str(), &named) == 0 && SameFile(opened, named))
+      unlink(full.c_str());
+    close(fd);
+  }
+  closedir(dir);
+}
+
+// DOS tells a missing file (2) from a missing directory on the way to it (3), which includes a
+// current directory that has been removed.
+uint16_t MissingCode(const std::string& path) {
   struct stat info;
-  const std::string directory = path.substr(0, slash);
-  return stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? kFileNotFound : kPathNotFound;
+  const std::string directory = Split(path).directory;
+  return stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_nlink > 0 ? kFileNotFound
+                                                                                           : kPathNotFound;
 }
 
 void Adopt(DosFile& file, int fd) {
@@ -88,43 +157,77 @@ void Adopt(DosFile& file, int fd) {
   file.descriptor = fd;
 }
 
-// Renames the written file over the old one; the new bytes reach the disk first.
+// Renames the written file over the old one; the new bytes reach the disk first. The lock goes with
+// the close, after the rename, so no other run can take the file for abandoned before it is in place.
 uint16_t Commit(int fd, const Replacement& r) {
   uint16_t error = 0;
   if (fsync(fd) != 0) error = DosCode(errno, true);
-  if (close(fd) != 0 && errno != EINTR && error == 0) error = DosCode(errno, true);
   if (error == 0 && std::rename(r.temporary.c_str(), r.final.c_str()) != 0) error = DosCode(errno, true);
   if (error != 0) unlink(r.temporary.c_str());
+  if (close(fd) != 0 && errno != EINTR && error == 0) error = DosCode(errno, true);
   return error;
+}
+
+// A new temporary file beside path, locked, created with 0666 for the kernel to apply the umask.
+int CreateTemporary(const std::string& path, std::string* temporary) {
+  const PathParts parts = Split(path);
+  for (int attempt = 0; attempt < 100; attempt++) {
+    *temporary = TemporaryName(parts);
+    int fd;
+    do fd = open(temporary->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return -1;
+    // Another run may have taken it for abandoned between the create and the lock: then start over.
+    struct stat opened, named;
+    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &opened) == 0 && lstat(temporary->c_str(), &named) == 0 &&
+        SameFile(opened, named))
+      return fd;
+    close(fd);
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
 
 void FileOpenExisting(DosFile& file, const char* path) {
   if (file.open) FileClose(file);
-  if (ReadOnly(path)) return Fail(kAccessDenied);
+  IgnoreFileSizeSignal();
+  RemoveAbandonedTemporaries(path);
+  if (Refused(path)) return Fail(kAccessDenied);
+  // Without blocking: a FIFO put in the file's place between the check and the open must not hang it.
   int fd;
-  do fd = open(path, O_RDWR | O_CLOEXEC);
+  do fd = open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return Fail(errno == ENOENT ? MissingCode(path) : DosCode(errno, false));
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return Fail(kAccessDenied);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   Adopt(file, fd);
 }
 
 void FileCreate(DosFile& file, const char* path) {
   if (file.open) FileClose(file);
-  struct stat info;
-  if (ReadOnly(path) || (stat(path, &info) == 0 && S_ISDIR(info.st_mode))) return Fail(kAccessDenied);
-  const std::string final = path;
-  const size_t slash = final.find_last_of('/');
-  const std::string directory = slash == std::string::npos ? "." : final.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? final : final.substr(slash + 1);
-  std::string temporary = directory + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return Fail(errno == ENOENT ? MissingCode(path) : DosCode(errno, true));
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);  // as an ordinary new file would be
-  replacements[fd] = {temporary, final};
+  IgnoreFileSizeSignal();
+  struct stat old;
+  const bool replacing = stat(path, &old) == 0;
+  if (replacing && (!S_ISREG(old.st_mode) || ReadOnly(old))) return Fail(kAccessDenied);
+  RemoveAbandonedTemporaries(path);
+  std::string temporary;
+  const int fd = CreateTemporary(path, &temporary);
+  // The temporary file's name is new, so a missing entry on its way is a missing directory.
+  if (fd < 0) return Fail(errno == ENOENT ? uint16_t{kPathNotFound} : DosCode(errno, true));
+  if (replacing) {
+    // The new file keeps the old one's owner where the system allows, and its permissions.
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+      errno = 0;  // not allowed: the file stays the saving user's
+    fchmod(fd, old.st_mode & 0777);
+  }
+  replacements[fd] = {temporary, path};
   Adopt(file, fd);
 }
 
@@ -174,8 +277,8 @@ namespace pc {
 // At the end of the program a file still being created is dropped: its old version stays.
 void AbandonOpenFiles() {
   for (const auto& [fd, r] : replacements) {
-    close(fd);
     unlink(r.temporary.c_str());
+    close(fd);
   }
   replacements.clear();
 }

@@ -1,4 +1,6 @@
 // DOS files on the host: error codes, the pending error and its rules, run-time error messages.
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +19,35 @@ void WriteBytes(const char* path, std::string bytes) { std::ofstream(path, std::
 std::string ReadBytes(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+long EntriesHere() { return std::distance(std::filesystem::directory_iterator("."), {}); }
+
+// Runs body in a child process that the alarm ends after 10 s, so a file operation that blocks fails
+// the test instead of hanging it. The child's exit status, or -signal when it was killed.
+int InChild(const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child == 0) {
+    alarm(10);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// A save as the program makes it: create, write, close; the first error, with the file dropped.
+int Save(const char* path, const char* bytes) {
+  DosFile file{};
+  FileCreate(file, path);
+  if (uint16_t e = TakeIoError()) return e;
+  FileWrite(file, bytes, 4);
+  if (uint16_t e = TakeIoError()) {
+    pc::AbandonOpenFiles();
+    return e;
+  }
+  FileClose(file);
+  return TakeIoError();
 }
 
 TEST_F(Files, ErrorCodesOfFailedOperations) {
@@ -97,20 +128,145 @@ TEST_F(Files, ProcessKilledBeforeTheCloseLeavesTheOldFile) {
   EXPECT_EQ(ReadBytes("Top.dat"), "old!");
 }
 
-TEST_F(Files, WriteBeyondTheSpaceLeftIsError101) {
-  // A file size limit plays the full disk: the write stores fewer bytes than asked.
-  struct rlimit old;
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto previous = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit tiny = {2, old.rlim_max};
-  setrlimit(RLIMIT_FSIZE, &tiny);
+TEST_F(Files, FileSizeLimitIsAShortWrite101AndLeavesTheOldFile) {
+  // A file size limit plays the full disk; its signal must not kill the save half way.
+  WriteBytes("Top.dat", "old!");
+  const int status = InChild([] {
+    std::signal(SIGXFSZ, SIG_DFL);
+    struct rlimit tiny = {2, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    return Save("Top.dat", "abcd");
+  });
+  EXPECT_EQ(status, 101);
+  EXPECT_EQ(ReadBytes("Top.dat"), "old!");
+  EXPECT_EQ(EntriesHere(), 1) << "no temporary file left";
+}
+
+TEST_F(Files, NonRegularTopDatIsAccessDeniedAndNeverBlocks) {
+  for (const char* kind : {"fifo", "directory"}) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove_all("Top.dat");
+    ASSERT_EQ(kind[0] == 'f' ? mkfifo("Top.dat", 0666) : mkdir("Top.dat", 0777), 0);
+    const int status = InChild([] {
+      DosFile file{};
+      FileOpenExisting(file, "Top.dat");
+      const int open = TakeIoError();
+      uint8_t buffer[4];
+      FileRead(file, buffer, 4);  // would wait for a writer that never comes
+      FileClose(file);
+      TakeIoError();
+      FileCreate(file, "Top.dat");
+      return open * 10 + TakeIoError();
+    });
+    EXPECT_EQ(status, 55) << "open and create both give 5 (-14: stuck until the alarm)";
+  }
+}
+
+TEST_F(Files, SaveKeepsTheOldFilesModeAndOwner) {
+  for (mode_t mode : {0600, 0640, 0660, 0604, 0200}) {
+    SCOPED_TRACE(mode);
+    WriteBytes("Top.dat", "old!");
+    chmod("Top.dat", mode);
+    ASSERT_EQ(Save("Top.dat", "new!"), 0);
+    struct stat info;
+    ASSERT_EQ(stat("Top.dat", &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_EQ(ReadBytes("Top.dat"), "new!");
+  }
+  if (geteuid() == 0) {
+    // Root saving in a user's directory leaves the file that user's.
+    ASSERT_EQ(chown("Top.dat", 4321, 4322), 0);
+    ASSERT_EQ(Save("Top.dat", "abcd"), 0);
+    struct stat info;
+    ASSERT_EQ(stat("Top.dat", &info), 0);
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 4322u);
+  }
+}
+
+TEST_F(Files, NewFileTakesTheUmask) {
+  for (mode_t mask : {022, 027, 077, 0}) {
+    SCOPED_TRACE(mask);
+    unlink("Top.dat");
+    const mode_t before = umask(mask);
+    const int saved = Save("Top.dat", "abcd");
+    umask(before);
+    ASSERT_EQ(saved, 0);
+    struct stat info;
+    ASSERT_EQ(stat("Top.dat", &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+  }
+}
+
+TEST_F(Files, AbandonedTemporaryIsRemovedAndARunningSavesIsKept) {
+  WriteBytes("Top.dat", "old!");
+  int ready[2], resume[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(resume), 0);
+  pid_t saver = fork();
+  ASSERT_GE(saver, 0);
+  if (saver == 0) {
+    DosFile file{};
+    FileCreate(file, "Top.dat");
+    FileWrite(file, "new!", 4);
+    char c = 1;
+    if (write(ready[1], &c, 1) != 1 || read(resume[0], &c, 1) != 1) _exit(1);
+    FileClose(file);
+    _exit(TakeIoError());
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(EntriesHere(), 2);
+  DosFile file{};
+  FileOpenExisting(file, "Top.dat");
+  FileClose(file);
+  EXPECT_EQ(EntriesHere(), 2) << "the running save's temporary file stays";
+  ASSERT_EQ(write(resume[1], &c, 1), 1);
+  int status = 0;
+  waitpid(saver, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadBytes("Top.dat"), "new!");
+
+  // A killed save leaves its own; the next run's create or open removes it.
+  for (int i = 0; i < 3; i++)
+    EXPECT_EQ(InChild([] {
+                DosFile killed{};
+                FileCreate(killed, "Top.dat");
+                raise(SIGKILL);
+                return 0;
+              }),
+              -SIGKILL);
+  EXPECT_EQ(EntriesHere(), 2) << "each create removed the one before";
+  FileOpenExisting(file, "Top.dat");
+  FileClose(file);
+  EXPECT_EQ(EntriesHere(), 1);
+  EXPECT_EQ(ReadBytes("Top.dat"), "new!");
+  EXPECT_EQ(TakeIoError(), 0);
+}
+
+TEST_F(Files, CreateInARemovedDirectoryIsPathNotFound) {
+  const std::filesystem::path gone = std::filesystem::current_path() / "gone";
+  std::filesystem::create_directory(gone);
+  std::filesystem::current_path(gone);
+  std::filesystem::remove(gone);
   DosFile file{};
   FileCreate(file, "Top.dat");
-  FileWrite(file, "abcd", 4);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, previous);
-  EXPECT_EQ(TakeIoError(), 101);
-  FileClose(file);
+  EXPECT_EQ(TakeIoError(), 3);
+  FileOpenExisting(file, "Top.dat");
+  EXPECT_EQ(TakeIoError(), 3);
+}
+
+TEST_F(Files, ReadOnlyFileSystemIsAWriteProtectedDisk150) {
+  std::filesystem::create_directory("ro");
+  const int status = InChild([] {
+    // A private mount namespace, so the read-only mount is seen by nobody else.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "ro", "tmpfs", MS_RDONLY, nullptr) != 0)
+      return 77;
+    return Save("ro/Top.dat", "abcd");
+  });
+  if (status == 77) GTEST_SKIP() << "cannot mount a read-only file system here";
+  EXPECT_EQ(status, 150);
 }
 
 using RuntimeError = test::MachineTest;
