@@ -163,7 +163,7 @@ TEST_F(Files, NonRegularTopDatIsAccessDeniedAndNeverBlocks) {
 }
 
 TEST_F(Files, SaveKeepsTheOldFilesModeAndOwner) {
-  for (mode_t mode : {0600, 0640, 0660, 0604, 0200}) {
+  for (mode_t mode : {0600u, 0640u, 0660u, 0604u, 0200u}) {
     SCOPED_TRACE(mode);
     WriteBytes("Top.dat", "old!");
     chmod("Top.dat", mode);
@@ -185,7 +185,7 @@ TEST_F(Files, SaveKeepsTheOldFilesModeAndOwner) {
 }
 
 TEST_F(Files, NewFileTakesTheUmask) {
-  for (mode_t mask : {022, 027, 077, 0}) {
+  for (mode_t mask : {022u, 027u, 077u, 0u}) {
     SCOPED_TRACE(mask);
     unlink("Top.dat");
     const mode_t before = umask(mask);
