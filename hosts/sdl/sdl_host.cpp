@@ -336,7 +336,8 @@ void HostSleepUntil(uint64_t deadlineUs) {
     const uint64_t late = lastWaitWallUs - std::min(lastWaitWallUs, WallFor(deadlineUs));
     std::fprintf(timingLog, "%llu %llu %llu\n", static_cast<unsigned long long>(stretch.fromUs),
                  static_cast<unsigned long long>(deadlineUs),
-                 static_cast<unsigned long long>(deadlineUs + static_cast<uint64_t>(late * Speed())));
+                 static_cast<unsigned long long>(deadlineUs +
+                                                 static_cast<uint64_t>(static_cast<double>(late) * Speed())));
   }
 }
 
