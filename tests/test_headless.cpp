@@ -67,6 +67,29 @@ TEST_F(Headless, ShutDownWritesTheClosingScreenAndExitsZero) {
   EXPECT_EQ(again.out, text);
 }
 
+TEST_F(Headless, StandardOutputWithoutAReaderChangesNothingElse) {
+  // korvo-headless | head -c0: the closing text meets a pipe nobody reads, and the program still ends
+  // with its own status and writes its files.
+  std::ofstream(dir_ / "run.script") << "100 esc press\n200 esc press\n";
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  close(out[0]);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    if (chdir(dir_.c_str()) == 0)
+      execl(KORVO_HEADLESS, KORVO_HEADLESS, "--script", "run.script", "--text", "closing.txt", nullptr);
+    _exit(99);
+  }
+  close(out[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(Slurp(dir_ / "closing.txt").find("Korvo Snake"), std::string::npos);
+}
+
 TEST_F(Headless, StopsWhenTheProgramWaitsForAKeyThatWillNotCome) {
   Result r = Run("# nothing but a comment\n");
   EXPECT_EQ(r.status, 124);

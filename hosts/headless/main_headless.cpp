@@ -1,6 +1,7 @@
 // korvo-headless: the whole program on the headless host, driven by a script, fast and repeatable.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -128,6 +129,9 @@ std::vector<float> Synthesise(uint64_t endUs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of standard output that went away must not end the program: the write fails, and the
+  // program goes on to its own end and status.
+  std::signal(SIGPIPE, SIG_IGN);
   if (argc == 2) {
     const std::string arg = argv[1];
     if (arg == "-h" || arg == "--help") {

@@ -1,6 +1,7 @@
 // korvo: the game in a window, with the keyboard and the PC speaker, on the SDL host.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -54,6 +55,9 @@ uint32_t TimeOfDayHundredths() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of standard output that went away must not end the program: the write fails, and the
+  // program goes on to its own end and status.
+  std::signal(SIGPIPE, SIG_IGN);
   if (argc > 1) {
     const std::string arg = argv[1];
     if (argc == 2 && (arg == "-h" || arg == "--help")) {

@@ -1,6 +1,6 @@
 // The SDL host: the pumps that take input and present the screen, waits paced by the wall clock (the
-// machine clock itself is in sdl_clock.cpp), SIGINT and SIGTERM, and the optional logs of waits (for the
-// timing bench) and of presented frames (for the window tests).
+// machine clock itself is in sdl_clock.cpp), SIGINT, SIGTERM and SIGHUP, and the optional logs of waits
+// (for the timing bench) and of presented frames (for the window tests).
 #include "hosts/sdl/sdl_host.h"
 
 #include <SDL2/SDL.h>
@@ -222,6 +222,7 @@ bool Start(std::string* error) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // the terminal went away: an end like SIGTERM's
 
   if (const char* path = std::getenv("KORVO_TIMING_LOG"); path && *path) {
     timingLog = std::fopen(path, "w");
@@ -284,6 +285,7 @@ void Stop() {
   if (watcher.joinable()) watcher.join();
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGHUP, SIG_DFL);
   sem_destroy(&wakeSemaphore);
   if (timingLog) std::fclose(timingLog);
   timingLog = nullptr;

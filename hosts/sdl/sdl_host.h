@@ -13,7 +13,7 @@ bool Start(std::string* error);
 void HoldLastScreen();
 // True when the window was closed or a signal asked the program to end.
 bool Interrupted();
-// True when SIGINT or SIGTERM came.
+// True when SIGINT, SIGTERM or SIGHUP came.
 bool Signalled();
 void Stop();
 

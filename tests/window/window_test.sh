@@ -34,7 +34,7 @@ start_korvo() {
   mkdir -p "$work/window"
   # The disk driver writes the sound as it is played: 32-bit floats, one channel, 48 kHz.
   (cd "$work/window" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
-     exec "$korvo" >"$work/korvo.out" 2>"$work/korvo.err" </dev/null) &
+     exec "$korvo" >"${korvo_stdout:-$work/korvo.out}" 2>"$work/korvo.err" </dev/null 7>&-) &
   korvo_pid=$!
   pids+=($korvo_pid)
   window=$(timeout 30 xdotool search --sync --name '^Korvo Snake$' | head -n 1)
@@ -131,11 +131,11 @@ game-in-window)
   ;;
 
 endings)
-  # SIGTERM, SIGINT and the window's close button end the program at once with 255, from the menu's
-  # idle wait; closing the window on the closing screen is a normal end.
+  # SIGTERM, SIGINT, SIGHUP and the window's close button end the program at once with 255, from the
+  # menu's idle wait; closing the window on the closing screen is a normal end.
   start_display
   headless_screen "300 end" "$work/menu.png"
-  for how in TERM INT close; do
+  for how in TERM INT HUP close; do
     start_korvo
     shows "$work/menu.png" 30
     if [ "$how" = close ]; then "$match" --close "$window" || fail "could not send the close message"
@@ -153,6 +153,19 @@ endings)
   "$match" --close "$window"
   wait_exit "$korvo_pid" 3
   [ "$status" -eq 0 ] || fail "exit status $status after closing the window on the closing screen"
+  # Standard output whose reader is gone (korvo | head -c0): the closing text cannot be written, and
+  # nothing else changes: the closing screen waits for a key, the status is the program's own.
+  mkfifo "$work/stdout.pipe"
+  exec 7<>"$work/stdout.pipe"
+  korvo_stdout=$work/stdout.pipe start_korvo
+  exec 7>&-
+  xdotool key --delay 40 Escape Escape
+  shows "$work/closing.png" 15 --rows 0 31
+  sleep 0.5
+  kill -0 "$korvo_pid" 2>/dev/null || fail "with standard output gone the closing screen did not wait"
+  xdotool key space
+  wait_exit "$korvo_pid" 15
+  [ "$status" -eq 0 ] || fail "exit status $status with standard output gone, wanted 0"
   # Ctrl+Pause and Ctrl+Scroll Lock are the PC's Ctrl-Break: the menu takes no notice, and the closing
   # screen's first console write acts on it ("^C", 255), as DOS does.
   for chord in ctrl+Pause ctrl+Scroll_Lock; do
