@@ -47,9 +47,15 @@ class MachineTest : public ::testing::Test {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(scratch_.path);
     headless::Start();
+    headless::TakeCallsNotRun();
     StartPlatform();
   }
-  void TearDown() override { std::filesystem::current_path(previous_); }
+  // A check scheduled with CallAt that never ran would pass unseen: it fails the test instead.
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    for (uint64_t atMs : headless::TakeCallsNotRun())
+      ADD_FAILURE() << "the call scheduled at " << atMs << " ms never ran (the run ended before it)";
+  }
 
   // Runs part of the program until it returns, ends (exit code) or waits in vain (124).
   headless::Outcome Run(const std::function<void()>& part) { return headless::Run(part); }

@@ -210,16 +210,20 @@ TEST_F(Game, EscStillDownWhenThePauseEndsEndsTheGameAndTheGameOverScreen) {
 TEST_F(Game, AHalfLeftByTheGameOverScreenMakesTheNextGameStepOnlyPerKey) {
   SoundOn = true;
   Score = 0;
-  // During the buzz: Up typed, then Esc held. The screen takes Up's first half while Esc is down.
+  // During the buzz: Up typed, then Enter held. The screen takes Up's first half while Enter is down.
   headless::Press(10, {key::kUp}, 20);
-  headless::Press(50, {key::kEsc}, 500);
+  headless::Press(50, {key::kEnter}, 250);
   ASSERT_FALSE(Run(EndGame).stopped);
   ASSERT_TRUE(pc::machine.halfHeld);
+  ASSERT_EQ(test::NowMs(), 120u);
   SoundOn = false;
-  headless::Press(1000, {0x1E});  // any key: each one lets one step through
+  // The first step takes Enter's word with Enter still down and pauses for one blink: the half makes
+  // a key look available at once. It moves, and from then on each step waits for a key of its own.
+  headless::Press(1000, {0x1E});
   headless::Press(2000, {0x1E});
-  headless::CallAt(1500, [] { EXPECT_EQ(SnakeX[1], 121); });
-  headless::CallAt(2500, [] { EXPECT_EQ(SnakeX[1], 125); });
+  headless::CallAt(900, [] { EXPECT_EQ(SnakeX[1], 121) << "one move after the pause, then none"; });
+  headless::CallAt(1500, [] { EXPECT_EQ(SnakeX[1], 125); });
+  headless::CallAt(2500, [] { EXPECT_EQ(SnakeX[1], 129); });
   headless::EndAt(2600);
   Run(PlayGame);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "platform/host.h"
 
@@ -19,6 +20,11 @@ struct State {
   bool stopOnMissingKey = false;
 };
 State state;
+
+// Calls given to CallAt that have not run, by a number of their own: kept apart from the state, which
+// Start resets.
+std::map<uint64_t, uint64_t> callsNotRun;  // number -> time in ms
+uint64_t callsMade = 0;
 
 void Deliver(const Event& event) {
   state.nowUs = std::max(state.nowUs, event.timeUs);
@@ -67,7 +73,20 @@ void Press(uint64_t atMs, std::vector<pc::PcKey> keys, uint64_t holdMs) {
 void EndAt(uint64_t atMs) { Schedule({atMs * 1000, EventKind::End, {}, {}}); }
 
 void CallAt(uint64_t atMs, std::function<void()> call) {
-  Schedule({atMs * 1000, EventKind::Call, {}, std::move(call)});
+  const uint64_t number = callsMade++;
+  callsNotRun[number] = atMs;
+  Schedule({atMs * 1000, EventKind::Call, {}, [number, call = std::move(call)] {
+              callsNotRun.erase(number);
+              call();
+            }});
+}
+
+std::vector<uint64_t> TakeCallsNotRun() {
+  std::vector<uint64_t> times;
+  for (const auto& [number, atMs] : callsNotRun) times.push_back(atMs);
+  callsNotRun.clear();
+  std::sort(times.begin(), times.end());
+  return times;
 }
 
 const std::vector<SpeakerChange>& SpeakerLog() { return state.speaker; }

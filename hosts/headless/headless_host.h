@@ -39,6 +39,11 @@ void Press(uint64_t atMs, std::vector<pc::PcKey> keys, uint64_t holdMs = 50);
 void EndAt(uint64_t atMs);
 void CallAt(uint64_t atMs, std::function<void()> call);
 
+// The times (ms) of calls given to CallAt that have not run yet, in time order, forgotten once taken.
+// Start does not forget them, so a test can tell a check that never ran from one that passed: the
+// run ended, or the clock was reset, before it was due.
+std::vector<uint64_t> TakeCallsNotRun();
+
 const std::vector<SpeakerChange>& SpeakerLog();
 const std::string& ErrorText();
 // Run-time messages also go to standard error when set (korvo-headless).
