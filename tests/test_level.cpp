@@ -63,6 +63,7 @@ TEST_F(LevelScreenTest, EnteringAtNinePaintsBarNineAndErasesNothing) {
   });
   headless::Press(100, {key::kEnter});
   EXPECT_FALSE(Run(LevelScreen).stopped);
+  EXPECT_EQ(test::NowMs(), 100u) << "left by the Enter, not before";
 }
 
 TEST_F(LevelScreenTest, EnteringAtFivePaintsFiveAndErasesSixToNine) {
@@ -74,6 +75,7 @@ TEST_F(LevelScreenTest, EnteringAtFivePaintsFiveAndErasesSixToNine) {
   });
   headless::Press(100, {key::kEsc});
   EXPECT_FALSE(Run(LevelScreen).stopped);
+  EXPECT_EQ(test::NowMs(), 100u) << "left by the Esc, not before";
   EXPECT_EQ(Level, 5);
 }
 
@@ -95,6 +97,8 @@ TEST_F(LevelScreenTest, EightDownsGiveLevelOneAndOnlyBarOneFilled) {
   });
   headless::Press(1300, {key::kEnter});
   EXPECT_FALSE(Run(LevelScreen).stopped);
+  EXPECT_EQ(test::NowMs(), 1300u);
+  EXPECT_EQ(Level, 2);
 }
 
 TEST_F(LevelScreenTest, HeldUpRepeatsToNineAndStops) {
@@ -111,6 +115,8 @@ TEST_F(LevelScreenTest, HeldUpRepeatsToNineAndStops) {
   headless::CallAt(2600, [] { EXPECT_EQ(Level, 9); });
   headless::Press(3000, {key::kEsc});
   EXPECT_FALSE(Run(LevelScreen).stopped);
+  EXPECT_EQ(test::NowMs(), 3000u) << "the other key did not end the screen";
+  EXPECT_EQ(StepDelay, 54);
 }
 
 TEST_F(LevelScreenTest, TheNextGameRunsAndScoresAtTheChosenLevel) {
@@ -119,6 +125,7 @@ TEST_F(LevelScreenTest, TheNextGameRunsAndScoresAtTheChosenLevel) {
   for (uint64_t i = 0; i < 4; i++) headless::Press(100 + 100 * i, {key::kDown});
   headless::Press(600, {key::kEsc});
   ASSERT_FALSE(Run(LevelScreen).stopped);
+  ASSERT_EQ(test::NowMs(), 600u);
   ASSERT_EQ(Level, 5);
   const uint64_t start = test::NowMs();
   // Ten moves right at 78 ms, then up to the first food at (157, 77); it scores on step 23.
