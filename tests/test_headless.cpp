@@ -41,6 +41,23 @@ class Headless : public ::testing::Test {
   const fs::path dir_ = scratch_.path;
 };
 
+// The in-process host's own promise to the fixture: a call the run never reached is reported, also
+// across a reset of the clock, and only once.
+TEST(HeadlessHost, CallsTheRunNeverReachedAreReported) {
+  headless::Start();
+  headless::TakeCallsNotRun();
+  bool ran = false;
+  headless::CallAt(10, [&] { ran = true; });
+  headless::CallAt(500, [] {});
+  headless::EndAt(100);
+  EXPECT_TRUE(headless::Run([] { WaitMs(1000); }).stopped);
+  EXPECT_TRUE(ran);
+  headless::CallAt(50, [] {});
+  headless::Start();
+  EXPECT_EQ(headless::TakeCallsNotRun(), (std::vector<uint64_t>{50, 500}));
+  EXPECT_TRUE(headless::TakeCallsNotRun().empty());
+}
+
 using Png = pc::RgbImage;
 using pc::ReadPng;
 
