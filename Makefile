@@ -2,6 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+SANITIZE_BUILD ?= $(BUILD)-asan
 
 .PHONY: play test build install clean
 
@@ -11,11 +12,17 @@ play:
 	cmake --build $(BUILD) -j $(JOBS) --target korvo korvo-headless
 	$(BUILD)/korvo
 
+# The suite twice: built by g++, then by clang++ with AddressSanitizer and UndefinedBehaviorSanitizer
+# (its own build directory); warnings are errors in both.
 test:
 	scripts/deps test
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DKORVO_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DKORVO_WERROR=ON -DKORVO_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 build:
 	scripts/deps build
@@ -26,4 +33,4 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -31,7 +31,7 @@ if [ $rebuild -eq 1 ]; then
   probe=$build_dir/fuzz_probe
   if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
       "$cxx" -x c++ - -fsanitize=fuzzer,address,undefined -o "$probe" 2>/dev/null; then
-    echo "run.sh: $cxx cannot link -fsanitize=fuzzer (libclang-rt-14-dev missing?); skipping" >&2
+    echo "run.sh: $cxx cannot link -fsanitize=fuzzer (libclang-rt-dev missing?); skipping" >&2
     exit 77
   fi
   rm -f "$probe"

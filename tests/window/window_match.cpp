@@ -137,19 +137,21 @@ int main(int argc, char** argv) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutS);
   Image shot;
   Result last;
-  bool grabbed = false;
+  bool grabbed = false, matched = false;
   for (;;) {
     if (Grab(display, window, &shot)) {
       grabbed = true;
       last = Compare(shot, ref, firstRow, lastRow);
-      if (last.differing * 500 <= last.compared) {
-        std::printf("window_match: %s matches (%ld of %ld pixels differ)\n", argv[2], last.differing,
-                    last.compared);
-        return 0;
-      }
+      matched = last.differing * 500 <= last.compared;
     }
-    if (std::chrono::steady_clock::now() >= until) break;
+    if (matched || std::chrono::steady_clock::now() >= until) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  XCloseDisplay(display);
+  if (matched) {
+    std::printf("window_match: %s matches (%ld of %ld pixels differ)\n", argv[2], last.differing,
+                last.compared);
+    return 0;
   }
   if (!grabbed) {
     std::fprintf(stderr, "window_match: window %s could not be read\n", argv[1]);
