@@ -1,13 +1,16 @@
 # korvo: the game in a window on the SDL host, and the files that install it for a desktop.
 find_package(SDL2 REQUIRED)
+find_package(tomlplusplus REQUIRED)
 
 # The key table and the scaler: plain functions the window's tests link as they are.
-add_library(korvo_sdl_parts STATIC hosts/sdl/sdl_keys.cpp hosts/sdl/sdl_scaler.cpp)
+add_library(korvo_sdl_parts STATIC hosts/sdl/sdl_keys.cpp hosts/sdl/sdl_scaler.cpp hosts/sdl/sdl_settings.cpp)
 target_include_directories(korvo_sdl_parts PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(korvo_sdl_parts PUBLIC SDL2::SDL2)
+target_link_libraries(korvo_sdl_parts PUBLIC SDL2::SDL2 tomlplusplus::tomlplusplus)
 
-add_library(korvo_host_sdl OBJECT hosts/sdl/sdl_host.cpp hosts/sdl/sdl_clock.cpp hosts/sdl/sdl_video.cpp hosts/sdl/sdl_audio.cpp)
-target_link_libraries(korvo_host_sdl PUBLIC korvo_core korvo_sdl_parts SDL2::SDL2)
+add_library(korvo_host_sdl OBJECT hosts/sdl/sdl_host.cpp hosts/sdl/sdl_clock.cpp hosts/sdl/sdl_video.cpp hosts/sdl/sdl_audio.cpp
+  hosts/sdl/sdl_hotkeys.cpp)
+# korvo_media for the screenshots' PNG files.
+target_link_libraries(korvo_host_sdl PUBLIC korvo_core korvo_sdl_parts korvo_media SDL2::SDL2 ${CMAKE_DL_LIBS})
 
 add_executable(korvo hosts/sdl/main_window.cpp)
 target_compile_definitions(korvo PRIVATE KORVO_VERSION="${PROJECT_VERSION}")

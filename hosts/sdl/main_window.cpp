@@ -7,6 +7,7 @@
 #include <string>
 
 #include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_settings.h"
 #include "platform/machine_state.h"
 #include "platform/screen_image.h"
 #include "shell/program.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr char kUsage[] = "usage: korvo [-h | --help] [-V | --version]\n";
+constexpr char kUsage[] = "usage: korvo [-h | --help] [-V | --version] [--print-config]\n";
 
 constexpr char kHelp[] =
     "Korvo Snake: a snake game on the green LCD of a mobile phone, in a window.\n"
@@ -25,6 +26,7 @@ constexpr char kHelp[] =
     "Options:\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
+    "  --print-config show the settings in effect, as a settings file, and exit\n"
     "\n"
     "Keys of the game:\n"
     "  cursor keys, keypad 8 2 4 6  steer the snake; move the menu bar\n"
@@ -33,10 +35,17 @@ constexpr char kHelp[] =
     "  Ctrl+Break, Ctrl+Scroll Lock the PC's Ctrl-Break: ends the program at its next check\n"
     "Keys the window keeps (the game never sees them):\n"
     "  Alt+Enter, F11               full screen and back\n"
+    "  F12                          save a screenshot (PNG, 320x200) in $XDG_PICTURES_DIR/korvo\n"
+    "                               or the current directory; says where on standard output\n"
+    "  F10                          mute and unmute\n"
+    "A minimised window freezes the game until it comes back.\n"
     "\n"
     "Files:\n"
     "  Top.dat  the best score, in the current directory (korvo-launch starts the game in\n"
     "           $XDG_DATA_HOME/korvo, by default ~/.local/share/korvo)\n"
+    "  $XDG_CONFIG_HOME/korvo/korvo.toml (by default ~/.config/korvo/korvo.toml)\n"
+    "           the window's settings: scaling, full screen, volume, pause when away, key and\n"
+    "           pad bindings (see korvo --print-config); the game's level and sound stay its own\n"
     "\n"
     "Exit status: 0 after Shut Down; 255 after Ctrl-Break, a closed window or a signal; a run-time\n"
     "error's code; 1 when no window can be opened; 2 for a wrong argument.\n"
@@ -69,11 +78,18 @@ int main(int argc, char** argv) {
       std::printf("korvo %s\n", KORVO_VERSION);
       return 0;
     }
-    const bool known = arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version";
+    if (argc == 2 && arg == "--print-config") {
+      sdlhost::LoadSettings();
+      std::fputs(sdlhost::SettingsText(sdlhost::CurrentSettings()).c_str(), stdout);
+      return 0;
+    }
+    const bool known =
+        arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version" || arg == "--print-config";
     std::fprintf(stderr, "korvo: unknown argument \"%s\"\n%s", known ? argv[2] : argv[1], kUsage);
     return 2;
   }
 
+  sdlhost::LoadSettings();
   std::string error;
   if (!sdlhost::Start(&error)) {
     std::fprintf(stderr, "korvo: cannot open a window: %s; korvo-headless runs the game without one\n",

@@ -46,11 +46,13 @@ struct Audio {
   std::atomic<uint16_t> latestDivisor{0};
   // Callback side: where "now" falls in the sample stream, and the last change placed.
   bool anchored = false;
-  double leadSamples = 0;  // rendered samples ahead of the machine clock, counted in samples
+  std::atomic<bool> reanchor{false};  // the device stood still while the wall clock went on
+  double leadSamples = 0;             // rendered samples ahead of the machine clock, counted in samples
   double lastChangeSample = 0;
   std::vector<float> scratch;
 };
 Audio* audio = nullptr;
+std::atomic<float> gain{1.0f};  // the volume setting, applied to what the synthesis renders
 
 void Callback(void*, Uint8* stream, int bytes) {
   Audio& a = *audio;
@@ -60,6 +62,7 @@ void Callback(void*, Uint8* stream, int bytes) {
   const double observed = renderedEnd - static_cast<double>(WallUs()) * perUs;
   // Callbacks can come late, never early, so the largest lead seen is the true one; it may only sink
   // slowly, as a slow device clock makes it.
+  if (a.reanchor.exchange(false)) a.anchored = false;
   if (!a.anchored)
     a.leadSamples = observed, a.anchored = true;
   else
@@ -81,7 +84,11 @@ void Callback(void*, Uint8* stream, int bytes) {
   // speaker is in now, so no tone keeps sounding.
   if (a.overflowed.exchange(false)) place(WallUs(), a.latestDivisor.load());
 
-  a.synth->Render(reinterpret_cast<float*>(stream), count);
+  float* out = reinterpret_cast<float*>(stream);
+  a.synth->Render(out, count);
+  const float g = gain.load(std::memory_order_relaxed);
+  if (g != 1.0f)
+    for (int i = 0; i < count; i++) out[i] *= g;
 }
 
 // ALSA prints its own lines on standard error for each device it cannot open (a machine without a sound
@@ -148,6 +155,14 @@ void AudioSpeakerChanged(uint64_t timeUs, uint16_t divisor) {
   }
   a.ring[tail & (kRingSize - 1)] = {timeUs, divisor};
   a.tail.store(tail + 1, std::memory_order_release);
+}
+
+void SetAudioVolume(int percent) { gain.store(static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f); }
+
+void PauseAudio(bool paused) {
+  if (!audio) return;
+  if (!paused) audio->reanchor.store(true);
+  SDL_PauseAudioDevice(audio->device, paused ? 1 : 0);
 }
 
 }  // namespace sdlhost

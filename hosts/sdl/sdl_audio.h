@@ -12,5 +12,10 @@ void CloseAudio();
 // The speaker changed at the wall time timeUs (sdl_clock.h; divisor 0: silent). Called from the
 // program's thread.
 void AudioSpeakerChanged(uint64_t timeUs, uint16_t divisor);
+// The loudness, 0 (silent) to 100 (full); the synthesis goes on unchanged, only its output is scaled.
+void SetAudioVolume(int percent);
+// Stops the device while the machine stands still (the machine clock stops with it), and starts it
+// again.
+void PauseAudio(bool paused);
 
 }  // namespace sdlhost

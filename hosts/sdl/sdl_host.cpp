@@ -18,7 +18,9 @@
 
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_clock.h"
+#include "hosts/sdl/sdl_hotkeys.h"
 #include "hosts/sdl/sdl_keys.h"
+#include "hosts/sdl/sdl_settings.h"
 #include "hosts/sdl/sdl_video.h"
 #include "platform/host.h"
 #include "platform/machine_state.h"
@@ -79,23 +81,17 @@ void ReleaseKeys() {
   std::fill(std::begin(swallowed), std::end(swallowed), false);
 }
 
-bool FullscreenKey(const SDL_KeyboardEvent& key) {
-  const SDL_Scancode s = key.keysym.scancode;
-  return s == SDL_SCANCODE_F11 ||
-         ((s == SDL_SCANCODE_RETURN || s == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT));
-}
-
 void HandleKey(const SDL_KeyboardEvent& key) {
   if (key.repeat) return;  // the emulated keyboard makes its own typematic repeat
   const SDL_Scancode s = key.keysym.scancode;
   if (s < 0 || s >= SDL_NUM_SCANCODES) return;
   if (key.type == SDL_KEYDOWN) {
-    if (FullscreenKey(key)) {
+    if (const HostKey host = HostKeyFor(key.keysym); host != HostKey::kNone) {
       swallowed[s] = true;
-      ToggleFullscreen();
+      DoHostKey(host);
       return;
     }
-    const pc::PcKey pcKey = PcKeyFor(s, key.keysym.mod & KMOD_CTRL);
+    const pc::PcKey pcKey = MachineKeyFor(s, key.keysym.mod & KMOD_CTRL);
     if (pcKey == 0) return;
     sentKey[s] = pcKey;
     QueueKey(pcKey, true);
@@ -147,11 +143,29 @@ void HandleEvent(const SDL_Event& e) {
   }
 }
 
+bool Away() { return WindowAway(CurrentSettings().pauseOnFocusLoss); }
+
+// While the window is away the whole machine stands still: its clock stops, keys held are let go, the
+// speaker's sound stops; it goes on where it was when the window comes back.
+void StandStillWhileAway() {
+  ReleaseKeys();
+  HoldClock();
+  PauseAudio(true);
+  while (Away() && !closeRequested && !signalled) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, kMaxBlockMs)) HandleEvent(e);
+  }
+  ResumeClock();
+  PauseAudio(false);
+  MarkDirty();
+}
+
 // Takes every waiting event into the host's queue; the machine takes it where its time moves. A
 // closed window or a signal ends the program there, as Ctrl-Break would.
 void PumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e);
+  if (!closeRequested && !signalled && Away()) StandStillWhileAway();
   if (closeRequested || signalled) QueueClose();
 }
 
@@ -213,6 +227,9 @@ bool Start(std::string* error) {
   refreshUs = RefreshPeriodUs();
   std::string why;
   if (!OpenAudio(&why)) std::fprintf(stderr, "korvo: no sound device (%s); playing silently\n", why.c_str());
+  const Settings& settings = CurrentSettings();
+  SetAudioVolume(settings.mute ? 0 : settings.volume);
+  if (settings.fullscreen) ToggleFullscreen();
 
   sem_init(&wakeSemaphore, 0, 0);
   stopping = false;
@@ -257,9 +274,9 @@ void HoldLastScreen() {
         break;
       case SDL_KEYDOWN:
         if (e.key.repeat) break;
-        if (FullscreenKey(e.key)) {
-          ToggleFullscreen();
-          PresentNow(WallUs());
+        if (const HostKey host = HostKeyFor(e.key.keysym); host != HostKey::kNone) {
+          DoHostKey(host);
+          if (FrameChanged()) PresentNow(WallUs());
           break;
         }
         // A modifier alone (the Alt of Alt+Enter, say) does not end it.

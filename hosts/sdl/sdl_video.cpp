@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hosts/sdl/sdl_scaler.h"
+#include "hosts/sdl/sdl_settings.h"
 #include "platform/machine.h"
 #include "platform/machine_state.h"
 #include "platform/screen_image.h"
@@ -118,8 +119,16 @@ bool ChooseRenderer(std::string* error) {
   return true;
 }
 
-// Where the picture goes in a w x h drawable: the largest 4:3 rectangle, centred.
+// Where the picture goes in a w x h drawable, centred: the largest 4:3 rectangle, or with integer
+// scaling the largest whole multiple of 320x240 (4:3) or 320x200 (square pixels).
 SDL_Rect PictureRect(int w, int h) {
+  const Settings& settings = CurrentSettings();
+  if (settings.scaling == Scaling::kInteger) {
+    const int unitH = settings.squarePixels ? kScreenHeight : kMinHeight;
+    const int k = std::max(1, std::min(w / kMinWidth, h / unitH));
+    const int pw = kMinWidth * k, ph = unitH * k;
+    return {(w - pw) / 2, (h - ph) / 2, pw, ph};
+  }
   const int pw = std::min(w, h * 4 / 3);
   const int ph = pw * 3 / 4;
   return {(w - pw) / 2, (h - ph) / 2, pw, ph};
@@ -331,6 +340,12 @@ void ToggleFullscreen() {
   video->fullscreen = !video->fullscreen;
   SDL_SetWindowFullscreen(video->window, video->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   video->dirty = true;
+}
+
+bool WindowAway(bool focusCounts) {
+  const Uint32 flags = SDL_GetWindowFlags(video->window);
+  if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return true;
+  return focusCounts && !(flags & SDL_WINDOW_INPUT_FOCUS);
 }
 
 uint64_t RefreshPeriodUs() {

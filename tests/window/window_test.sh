@@ -180,6 +180,70 @@ endings)
   done
   ;;
 
+away)
+  # A game left in a window that is away stands still: Enter starts a game whose snake would run into
+  # the wall within two seconds, the window goes away at once for six, and when it comes back the
+  # game is still on (Enter pauses it, where on the Game Over screen it would go to the menu), then
+  # goes on and ends. Without a window manager here, unmapping the window is what minimising does.
+  headless_screen "300 end" "$work/menu.png"
+  headless_screen "500 enter press
+800 end" "$work/field.png"
+  headless_screen "500 enter press
+6000 end" "$work/over.png"
+  start_display
+  start_korvo
+  shows "$work/menu.png" 30
+  xdotool key Return windowunmap "$window"
+  sleep 6
+  kill -0 "$korvo_pid" 2>/dev/null || fail "korvo ended while away"
+  xdotool windowmap --sync "$window"
+  timeout 10 xdotool windowfocus --sync "$window" || fail "could not focus the window again"
+  xdotool key Return
+  # The field's top border row: a game (paused) is on the screen, not Game Over nor the menu.
+  shows "$work/field.png" 10 --rows 29 32
+  sleep 1
+  shows "$work/field.png" 5 --rows 29 32
+  xdotool key space
+  shows "$work/over.png" 15
+  ;;
+
+host-keys)
+  # Settings bind S to Down and hold one wrong entry, which is reported while the game
+  # starts; F12 saves the screen where the pictures go, F10 mutes: the game's buzz then writes only
+  # silence. None of these keys reaches the game.
+  headless_screen "300 end" "$work/menu.png"
+  headless_screen "500 enter press
+600 up press
+700 left press
+6000 end" "$work/over.png"
+  mkdir -p "$work/config/korvo" "$work/pictures"
+  headless_screen "300 down press
+600 end" "$work/menu-top-score.png"
+  printf '[window]\nscaling = "round"\n[keys]\nS = "Down"\n' >"$work/config/korvo/korvo.toml"
+  export XDG_CONFIG_HOME="$work/config" XDG_PICTURES_DIR="$work/pictures"
+  start_display
+  start_korvo
+  shows "$work/menu.png" 30
+  grep -q "korvo.toml:2: window.scaling must be \"sharp\" or \"integer\"" "$work/korvo.err" ||
+    fail "no message for the wrong setting: $(cat "$work/korvo.err")"
+  xdotool key F12
+  for _ in $(seq 50); do [ -s "$work/korvo.out" ] && break; sleep 0.1; done
+  shot=$(sed -n 's/^korvo: screenshot saved as //p' "$work/korvo.out")
+  [[ $shot == "$work/pictures/korvo/"*.png ]] || fail "screenshot message: $(cat "$work/korvo.out")"
+  cmp -s "$shot" "$work/menu.png" || fail "the screenshot is not the menu's 320x200 screen"
+  ls "$work/pictures/korvo" | grep -q part && fail "a partial screenshot was left"
+  xdotool key s
+  shows "$work/menu-top-score.png" 15
+  xdotool key Up F10
+  xdotool key --delay 40 Return Up Left
+  shows "$work/over.png" 30
+  read -r samples peak < <(od -An -v -f "$work/audio.raw" | tr -s ' ' '\n' |
+         awk '$1 != "" { n++; v = $1 < 0 ? -$1 : $1; if (v > p) p = v } END { printf "%d %g", n, p }')
+  [ "$samples" -gt 48000 ] && [ "$peak" = 0 ] || fail "sound while muted: $samples samples, peak $peak"
+  xdotool key Escape
+  shows "$work/menu.png" 15
+  ;;
+
 no-display)
   # No display named, a display named where no server answers, a Wayland display without its runtime
   # directory: one line each on standard error, status 1.
