@@ -109,6 +109,53 @@ TEST_F(Keyboard, HeldKeyRepeatsAfterHalfASecondAboutElevenTimesASecond) {
   EXPECT_EQ(LastScanCode(), 0xD0);
 }
 
+TEST_F(Keyboard, OnlyTheLastKeyPressedRepeatsAndOnlyItsOwnReleaseStopsIt) {
+  const struct {
+    const char* name;
+    uint64_t downUntil, aFrom, aUntil;
+    const char* words;  // 'D' Down, 'a' the A key, in the order stored
+  } cases[] = {
+      // A takes over the repeat from Down; Down going up meanwhile does not stop it: A at 100, then
+      // every 92 ms from 600 to 1520.
+      {"first key released under the second", 800, 100, 1600, "Daaaaaaaaaaaa"},
+      // A goes up before its first repeat; Down, still held, does not take the repeat back.
+      {"second key released first", 2000, 100, 400, "Da"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    headless::Start();
+    headless::Press(0, {key::kDown}, c.downUntil);
+    headless::Press(c.aFrom, {0x1E}, c.aUntil - c.aFrom);
+    WaitMs(2100);
+    std::string words;
+    while (KeyAvailable()) {
+      const uint16_t word = ReadKeyScan();
+      words += word == 0x5000 ? 'D' : word == 0x1E61 ? 'a' : '?';
+    }
+    EXPECT_EQ(words, c.words);
+  }
+}
+
+TEST_F(Keyboard, ReleaseAllKeysLiftsEveryHeldKeyAndTheirLateReleasesChangeNothing) {
+  // The window lost the keyboard with Down and Ctrl held; their releases come long after.
+  headless::Press(0, {key::kDown}, 3000);
+  headless::Press(10, {key::kLeftCtrl}, 3000);
+  WaitMs(100);
+  pc::ReleaseAllKeys();
+  EXPECT_TRUE(KeyAvailable());
+  EXPECT_EQ(LastScanCode(), 0xD0) << "both went up, Down last";
+  EXPECT_EQ(ReadKeyScan(), 0x5000);
+  headless::Press(200, {key::kC});
+  WaitMs(700);
+  EXPECT_EQ(ReadKeyScan(), 0x2E63) << "a plain c: Ctrl is up";
+  EXPECT_FALSE(KeyAvailable()) << "nothing repeats";
+  WaitMs(2300);
+  EXPECT_EQ(LastScanCode(), 0xAE) << "the late releases are not sent again";
+  headless::Press(3100, {key::kDown});
+  WaitMs(10);
+  EXPECT_EQ(LastScanCode(), 0x50) << "and Down can go down again";
+}
+
 TEST_F(Keyboard, CtrlBreakInReadKeyCharEchoesCaretCAndEnds255) {
   headless::Press(0, {0x1E});
   headless::Press(10, {key::kLeftCtrl, key::kBreak});
