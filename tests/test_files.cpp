@@ -1,7 +1,11 @@
 // DOS files on the host: error codes, the pending error and its rules, run-time error messages.
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -267,6 +271,210 @@ TEST_F(Files, ReadOnlyFileSystemIsAWriteProtectedDisk150) {
   });
   if (status == 77) GTEST_SKIP() << "cannot mount a read-only file system here";
   EXPECT_EQ(status, 150);
+}
+
+// Each host error caused for real, in a child process of its own (limits, a lesser user or a mount
+// stay there), and the DOS code it becomes. A row the machine cannot stage (no privilege to drop, a
+// file system without the immutable flag) says so and is skipped; the others must all match.
+constexpr int kCannotStage = 254;
+
+int OpenCode(const char* path) {
+  DosFile file{};
+  FileOpenExisting(file, path);
+  const int code = TakeIoError();
+  if (file.open) FileClose(file);
+  return code;
+}
+
+int CreateCode(const char* path) {
+  DosFile file{};
+  FileCreate(file, path);
+  const int code = TakeIoError();
+  pc::AbandonOpenFiles();
+  return code;
+}
+
+// The operation on a handle that holds the given descriptor, as if the file had been opened.
+int ReadCode(int fd) {
+  DosFile file{true, fd};
+  uint8_t buffer[4];
+  FileRead(file, buffer, 4);
+  return TakeIoError();
+}
+int WriteCode(int fd) {
+  DosFile file{true, fd};
+  FileWrite(file, "abcd", 4);
+  return TakeIoError();
+}
+
+// Root ignores permission bits: the rows about them run as nobody.
+bool WithoutPrivilege() {
+  if (geteuid() != 0) return true;
+  return chmod(".", 0755) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+}
+
+// A fresh file system at dir, seen only by this process.
+bool PrivateMount(const char* dir, unsigned long flags, const char* options) {
+  return mkdir(dir, 0777) == 0 && unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("tmpfs", dir, "tmpfs", flags, options) == 0;
+}
+
+// Every further descriptor is over the limit.
+void NoMoreDescriptors() {
+  const int next = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  close(next);
+  const rlimit limit = {static_cast<rlim_t>(next), static_cast<rlim_t>(next)};
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+TEST_F(Files, HostErrorsBecomeDosCodes) {
+  const struct {
+    const char* cause;
+    int (*run)();
+    int code;
+  } rows[] = {
+      {"ENOENT: open a missing file", [] { return OpenCode("Top.dat"); }, 2},
+      {"ENOENT: open in a missing directory", [] { return OpenCode("gone/Top.dat"); }, 3},
+      {"ENOENT: create in a missing directory", [] { return CreateCode("gone/Top.dat"); }, 3},
+      {"ENOTDIR: open below a plain file",
+       [] {
+         WriteBytes("plain", "x");
+         return OpenCode("plain/Top.dat");
+       },
+       3},
+      {"ENOTDIR: create below a plain file",
+       [] {
+         WriteBytes("plain", "x");
+         return CreateCode("plain/Top.dat");
+       },
+       3},
+      {"ENAMETOOLONG: open", [] { return OpenCode(std::string(300, 'n').c_str()); }, 3},
+      {"ENAMETOOLONG: create", [] { return CreateCode(std::string(300, 'n').c_str()); }, 3},
+      {"ELOOP: open a link to itself",
+       [] {
+         symlink("loop", "loop");
+         return OpenCode("loop");
+       },
+       3},
+      {"ELOOP: create through a link to itself",
+       [] {
+         symlink("loop", "loop");
+         return CreateCode("loop/Top.dat");
+       },
+       3},
+      {"EMFILE: open with every descriptor in use",
+       [] {
+         WriteBytes("Top.dat", "abcd");
+         NoMoreDescriptors();
+         return OpenCode("Top.dat");
+       },
+       4},
+      {"EMFILE: create with every descriptor in use",
+       [] {
+         NoMoreDescriptors();
+         return CreateCode("Top.dat");
+       },
+       4},
+      {"EACCES: open a file the user may write but not read",
+       [] {
+         WriteBytes("Top.dat", "abcd");
+         chmod("Top.dat", 0200);
+         return WithoutPrivilege() ? OpenCode("Top.dat") : kCannotStage;
+       },
+       5},
+      {"EACCES: create in a directory the user may not write",
+       [] {
+         mkdir("locked", 0555);
+         return WithoutPrivilege() ? CreateCode("locked/Top.dat") : kCannotStage;
+       },
+       5},
+      {"EACCES: open through a directory the user may not search",
+       [] {
+         mkdir("closed", 0700);
+         WriteBytes("closed/Top.dat", "abcd");
+         chmod("closed/Top.dat", 0666);
+         return WithoutPrivilege() ? OpenCode("closed/Top.dat") : kCannotStage;
+       },
+       5},
+      {"EPERM: open an immutable file",
+       [] {
+         WriteBytes("Top.dat", "abcd");
+         const int fd = open("Top.dat", O_RDONLY);
+         int flags = 0;
+         if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return kCannotStage;
+         flags |= FS_IMMUTABLE_FL;
+         if (ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) return kCannotStage;
+         const int code = OpenCode("Top.dat");
+         flags &= ~FS_IMMUTABLE_FL;
+         ioctl(fd, FS_IOC_SETFLAGS, &flags);  // or the scratch directory could not be removed
+         return code;
+       },
+       5},
+      {"ETXTBSY: open the running program",
+       [] {
+         const int fd = open("/proc/self/exe", O_RDWR);
+         if (fd >= 0 || errno != ETXTBSY) return kCannotStage;  // a kernel that allows it
+         return OpenCode("/proc/self/exe");
+       },
+       5},
+      {"EISDIR: read a handle on a directory", [] { return ReadCode(open(".", O_RDONLY | O_DIRECTORY)); }, 5},
+      {"EBADF: read a closed descriptor",
+       [] {
+         const int fd = open("/dev/null", O_RDONLY);
+         close(fd);
+         return ReadCode(fd);
+       },
+       6},
+      {"EBADF: write a descriptor open for reading only",
+       [] { return WriteCode(open("/dev/null", O_RDONLY)); }, 6},
+      {"EBADF: close a closed descriptor",
+       [] {
+         const int fd = open("/dev/null", O_RDONLY);
+         close(fd);
+         DosFile file{true, fd};
+         FileClose(file);
+         return static_cast<int>(TakeIoError());
+       },
+       6},
+      {"EPIPE: write to a pipe nobody reads",
+       [] {
+         int ends[2];
+         if (pipe(ends) != 0) return kCannotStage;
+         close(ends[0]);
+         std::signal(SIGPIPE, SIG_IGN);
+         return WriteCode(ends[1]);
+       },
+       29},
+      {"ENOTCONN: read a socket that is not connected",
+       [] { return ReadCode(socket(AF_UNIX, SOCK_STREAM, 0)); }, 30},
+      {"EFBIG: write at the file size limit",
+       [] {
+         std::signal(SIGXFSZ, SIG_IGN);
+         const rlimit none = {0, RLIM_INFINITY};
+         setrlimit(RLIMIT_FSIZE, &none);
+         DosFile file{};
+         FileCreate(file, "Top.dat");
+         FileWrite(file, "abcd", 4);
+         return static_cast<int>(TakeIoError());
+       },
+       101},
+      {"ENOSPC: create on a file system without a free inode",
+       [] { return PrivateMount("full", 0, "nr_inodes=1") ? CreateCode("full/Top.dat") : kCannotStage; },
+       101},
+      {"EROFS: create on a read-only file system",
+       [] { return PrivateMount("ro", MS_RDONLY, nullptr) ? CreateCode("ro/Top.dat") : kCannotStage; }, 150},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.cause);
+    for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry);
+    const int code = InChild(row.run);
+    if (code == kCannotStage) {
+      std::printf("not staged here: %s\n", row.cause);
+      continue;
+    }
+    EXPECT_EQ(code, row.code);
+  }
 }
 
 using RuntimeError = test::MachineTest;
