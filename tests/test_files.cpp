@@ -273,6 +273,46 @@ TEST_F(Files, ReadOnlyFileSystemIsAWriteProtectedDisk150) {
   EXPECT_EQ(status, 150);
 }
 
+// A save still open when the program ends, however it ends, is dropped: the old file stays whole, the
+// temporary file goes and its descriptor is closed.
+TEST_F(Files, ASaveOpenAtTheEndOfTheProgramIsDroppedAndClosed) {
+  const struct {
+    const char* end;
+    void (*finish)();
+    int exitCode;
+  } ends[] = {
+      {"Terminate", [] { Terminate(7); }, 7},
+      {"a run-time error",
+       [] {
+         DosFile other{};
+         FileOpenExisting(other, "missing.dat");
+         CheckIo();
+       },
+       2},
+      {"Ctrl-Break",
+       [] {
+         headless::Press(test::NowMs(), {pc::key::kLeftCtrl, pc::key::kBreak});
+         ReadKeyChar();
+       },
+       255},
+      {"the machine switched off", [] { headless::Start(); }, 0},
+  };
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.end);
+    WriteBytes("Top.dat", "old!");
+    DosFile file{};
+    FileCreate(file, "Top.dat");
+    FileWrite(file, "new!", 4);
+    ASSERT_EQ(TakeIoError(), 0);
+    ASSERT_EQ(EntriesHere(), 2);
+    EXPECT_EQ(Run(end.finish).exitCode, end.exitCode);
+    EXPECT_EQ(fcntl(file.descriptor, F_GETFD), -1) << "the descriptor is closed";
+    EXPECT_EQ(EntriesHere(), 1) << "no temporary file left";
+    EXPECT_EQ(ReadBytes("Top.dat"), "old!");
+    headless::Start();
+  }
+}
+
 // Each host error caused for real, in a child process of its own (limits, a lesser user or a mount
 // stay there), and the DOS code it becomes. A row the machine cannot stage (no privilege to drop, a
 // file system without the immutable flag) says so and is skipped; the others must all match.
