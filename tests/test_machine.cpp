@@ -45,6 +45,113 @@ TEST_F(Keyboard, BiosWordsAndPort60ForPressAndRelease) {
   }
 }
 
+// The word each key stores with Ctrl, Alt or Shift held (and with Caps Lock or Num Lock on), or none.
+TEST_F(Keyboard, BiosWordsWithModifiers) {
+  constexpr int kNone = -1;
+  constexpr pc::PcKey kA = 0x1E, kZ = 0x2C, kQ = 0x10, kM = 0x32, k1 = 0x02, k2 = 0x03, k6 = 0x07,
+                      kMinus = 0x0C, kEquals = 0x0D, kBackspace = 0x0E, kTab = 0x0F, kOpenBracket = 0x1A,
+                      kCloseBracket = 0x1B, kSemicolon = 0x27, kBackslash = 0x2B, kF1 = 0x3B, kF10 = 0x44,
+                      kKeypad7 = 0x47, kKeypad9 = 0x49, kKeypadMinus = 0x4A, kKeypad5 = 0x4C, kKeypad1 = 0x4F,
+                      kKeypad3 = 0x51, kKeypadSlash = pc::kExtended | 0x35;
+  const pc::PcKey ctrl = key::kLeftCtrl, alt = key::kLeftAlt, shift = key::kLeftShift;
+  const struct {
+    std::vector<pc::PcKey> toggles;  // pressed once before, to switch a lock on
+    std::vector<pc::PcKey> chord;    // held in order, the last key is the one that counts
+    int word;
+  } cases[] = {
+      // Ctrl: letters give control characters, a few other keys their own, the rest nothing.
+      {{}, {ctrl, kA}, 0x1E01},
+      {{}, {ctrl, kZ}, 0x2C1A},
+      {{}, {ctrl, kQ}, 0x1011},
+      {{}, {ctrl, kM}, 0x320D},
+      {{}, {key::kRightCtrl, kA}, 0x1E01},
+      {{}, {ctrl, key::kEsc}, 0x011B},
+      {{}, {ctrl, k2}, 0x0300},
+      {{}, {ctrl, k6}, 0x071E},
+      {{}, {ctrl, kMinus}, 0x0C1F},
+      {{}, {ctrl, kBackspace}, 0x0E7F},
+      {{}, {ctrl, kOpenBracket}, 0x1A1B},
+      {{}, {ctrl, kCloseBracket}, 0x1B1D},
+      {{}, {ctrl, key::kEnter}, 0x1C0A},
+      {{}, {ctrl, key::kKeypadEnter}, 0x1C0A},
+      {{}, {ctrl, kBackslash}, 0x2B1C},
+      {{}, {ctrl, key::kSpace}, 0x3920},
+      {{}, {ctrl, k1}, kNone},
+      {{}, {ctrl, kTab}, kNone},
+      {{}, {ctrl, kSemicolon}, kNone},
+      {{}, {ctrl, kKeypadSlash}, kNone},
+      {{}, {ctrl, kF1}, 0x5E00},
+      {{}, {ctrl, kF10}, 0x6700},
+      // Ctrl with the movement keys: Home, PgUp, Left, Right, End, PgDn have words, the others none.
+      {{}, {ctrl, kKeypad7}, 0x7700},
+      {{}, {ctrl, kKeypad9}, 0x8400},
+      {{}, {ctrl, key::kKeypad4}, 0x7300},
+      {{}, {ctrl, key::kKeypad6}, 0x7400},
+      {{}, {ctrl, kKeypad1}, 0x7500},
+      {{}, {ctrl, kKeypad3}, 0x7600},
+      {{}, {ctrl, key::kLeft}, 0x7300},
+      {{}, {ctrl, key::kRight}, 0x7400},
+      {{}, {ctrl, key::kUp}, kNone},
+      {{}, {ctrl, key::kKeypad8}, kNone},
+      {{}, {ctrl, kKeypad5}, kNone},
+      {{}, {ctrl, kKeypadMinus}, kNone},
+      // Ctrl outranks Shift; Alt outranks both.
+      {{}, {ctrl, shift, kA}, 0x1E01},
+      {{}, {ctrl, alt, kA}, 0x1E00},
+      {{}, {ctrl, alt, kF1}, 0x6800},
+      // Alt: digits and letters give words without a character; most other keys nothing.
+      {{}, {alt, k1}, 0x7800},
+      {{}, {alt, kEquals}, 0x8300},
+      {{}, {alt, kA}, 0x1E00},
+      {{}, {key::kRightAlt, kA}, 0x1E00},
+      {{}, {alt, key::kSpace}, 0x3920},
+      {{}, {alt, kF10}, 0x7100},
+      {{}, {alt, key::kEnter}, kNone},
+      {{}, {alt, key::kEsc}, kNone},
+      {{}, {alt, key::kUp}, kNone},
+      {{}, {alt, key::kKeypad8}, kNone},
+      // Shift.
+      {{}, {shift, kTab}, 0x0F00},
+      {{}, {shift, k1}, 0x0221},
+      {{}, {key::kRightShift, kA}, 0x1E41},
+      {{}, {shift, kF1}, 0x5400},
+      {{}, {shift, key::kKeypad8}, 0x4838},
+      {{}, {shift, key::kUp}, 0x4800},
+      {{}, {kKeypadMinus}, 0x4A2D},
+      {{}, {kKeypadSlash}, 0x352F},
+      // The locks: Caps Lock turns letters only, Shift turns them back; Num Lock gives the keypad digits.
+      {{key::kCapsLock}, {kA}, 0x1E41},
+      {{key::kCapsLock}, {shift, kA}, 0x1E61},
+      {{key::kCapsLock}, {k1}, 0x0231},
+      {{key::kCapsLock, key::kCapsLock}, {kA}, 0x1E61},
+      {{key::kNumLock}, {key::kKeypad8}, 0x4838},
+      {{key::kNumLock}, {shift, key::kKeypad8}, 0x4800},
+      {{key::kNumLock}, {key::kUp}, 0x4800},
+      {{key::kNumLock}, {ctrl, kKeypad7}, 0x7700},
+  };
+  for (const auto& c : cases) {
+    std::string keys;
+    for (pc::PcKey k : c.chord) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%04X ", k);
+      keys += hex;
+    }
+    SCOPED_TRACE("keys " + keys + "after " + std::to_string(c.toggles.size()) + " lock presses");
+    headless::Start();
+    uint64_t at = 0;
+    for (pc::PcKey k : c.toggles) headless::Press(at += 100, {k});
+    headless::Press(at += 100, c.chord, 40);
+    WaitMs(static_cast<uint16_t>(at + 100));
+    if (c.word == kNone) {
+      EXPECT_FALSE(KeyAvailable());
+    } else {
+      ASSERT_TRUE(KeyAvailable());
+      EXPECT_EQ(ReadKeyScan(), c.word);
+      EXPECT_FALSE(KeyAvailable());
+    }
+  }
+}
+
 TEST_F(Keyboard, ExtendedKeyHoldsItsSecondHalfForReadKeyChar) {
   headless::Press(0, {key::kUp});
   headless::Press(100, {0x1E});  // 'a'
