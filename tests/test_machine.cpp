@@ -97,6 +97,8 @@ TEST_F(Keyboard, BiosWordsWithModifiers) {
       {{}, {ctrl, kKeypadMinus}, kNone},
       // Ctrl outranks Shift; Alt outranks both.
       {{}, {ctrl, shift, kA}, 0x1E01},
+      {{}, {ctrl, shift, kF1}, 0x5E00},
+      {{key::kCapsLock}, {ctrl, kA}, 0x1E01},
       {{}, {ctrl, alt, kA}, 0x1E00},
       {{}, {ctrl, alt, kF1}, 0x6800},
       // Alt: digits and letters give words without a character; most other keys nothing.
