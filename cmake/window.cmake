@@ -8,7 +8,7 @@ target_include_directories(korvo_sdl_parts PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(korvo_sdl_parts PUBLIC SDL2::SDL2 tomlplusplus::tomlplusplus)
 
 add_library(korvo_host_sdl OBJECT hosts/sdl/sdl_host.cpp hosts/sdl/sdl_clock.cpp hosts/sdl/sdl_video.cpp hosts/sdl/sdl_audio.cpp
-  hosts/sdl/sdl_hotkeys.cpp)
+  hosts/sdl/sdl_hotkeys.cpp hosts/sdl/sdl_pad.cpp)
 # korvo_media for the screenshots' PNG files.
 target_link_libraries(korvo_host_sdl PUBLIC korvo_core korvo_sdl_parts korvo_media SDL2::SDL2 ${CMAKE_DL_LIBS})
 

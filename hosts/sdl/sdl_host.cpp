@@ -20,6 +20,7 @@
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_hotkeys.h"
 #include "hosts/sdl/sdl_keys.h"
+#include "hosts/sdl/sdl_pad.h"
 #include "hosts/sdl/sdl_settings.h"
 #include "hosts/sdl/sdl_video.h"
 #include "platform/host.h"
@@ -76,6 +77,7 @@ void WatchSignals() {
 }
 
 void ReleaseKeys() {
+  ReleasePadKeys();
   for (pc::PcKey& k : sentKey)
     if (k != 0) QueueKey(std::exchange(k, pc::PcKey{0}), false);
   std::fill(std::begin(swallowed), std::end(swallowed), false);
@@ -139,6 +141,7 @@ void HandleEvent(const SDL_Event& e) {
       MarkDirty();
       break;
     default:
+      HandlePadEvent(e);
       break;
   }
 }
@@ -153,7 +156,7 @@ void StandStillWhileAway() {
   PauseAudio(true);
   while (Away() && !closeRequested && !signalled) {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, kMaxBlockMs)) HandleEvent(e);
+    if (SDL_WaitEventTimeout(&e, kMaxBlockMs) && !IsPadInput(e)) HandleEvent(e);
   }
   ResumeClock();
   PauseAudio(false);
@@ -163,6 +166,7 @@ void StandStillWhileAway() {
 // Takes every waiting event into the host's queue; the machine takes it where its time moves. A
 // closed window or a signal ends the program there, as Ctrl-Break would.
 void PumpEvents() {
+  PollTestPad();
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e);
   if (!closeRequested && !signalled && Away()) StandStillWhileAway();
@@ -224,6 +228,7 @@ bool Start(std::string* error) {
   prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
   if (!OpenVideo(error)) return false;
   SDL_StopTextInput();  // keys only; no input method between the keyboard and the game
+  OpenPads();
   refreshUs = RefreshPeriodUs();
   std::string why;
   if (!OpenAudio(&why)) std::fprintf(stderr, "korvo: no sound device (%s); playing silently\n", why.c_str());
@@ -272,6 +277,8 @@ void HoldLastScreen() {
         HandleEvent(e);
         if (FrameChanged()) PresentNow(WallUs());
         break;
+      case SDL_CONTROLLERBUTTONDOWN:
+        return;  // a pad's button, like a key
       case SDL_KEYDOWN:
         if (e.key.repeat) break;
         if (const HostKey host = HostKeyFor(e.key.keysym); host != HostKey::kNone) {
@@ -308,6 +315,7 @@ void Stop() {
   timingLog = nullptr;
   if (frameLog) std::fclose(frameLog);
   frameLog = nullptr;
+  ClosePads();
   CloseAudio();
   CloseVideo();
   SDL_Quit();

@@ -244,6 +244,51 @@ host-keys)
   shows "$work/menu.png" 15
   ;;
 
+pad)
+  # A virtual game controller, driven through the test hook: the d-pad and the left stick move the menu
+  # bar, A starts a game, Start pauses it (the snake, which would run into the wall within two
+  # seconds, is still there after three), B ends the pause and the game, B again leaves Game Over. The
+  # pad then goes away and comes back, and still steers.
+  headless_screen "300 end" "$work/menu.png"
+  headless_screen "300 down press
+600 end" "$work/menu-1.png"
+  headless_screen "300 down press
+600 down press
+900 end" "$work/menu-2.png"
+  headless_screen "500 enter press
+800 end" "$work/field.png"
+  headless_screen "500 enter press
+6000 end" "$work/over.png"
+  : >"$work/pad.txt"
+  export KORVO_TEST_PAD="$work/pad.txt"
+  # One line at a time: a press and its release read in the same pump would leave the pad unchanged.
+  pad() { for line in "$@"; do printf '%s\n' "$line" >>"$work/pad.txt"; sleep 0.15; done; }
+  start_display
+  start_korvo
+  shows "$work/menu.png" 30
+  pad attach
+  pad "button dpdown 1" "button dpdown 0"
+  shows "$work/menu-1.png" 10
+  pad "axis lefty 32767" "axis lefty 0"
+  shows "$work/menu-2.png" 10
+  pad "button dpup 1" "button dpup 0" "button dpup 1" "button dpup 0"
+  shows "$work/menu.png" 10
+  pad "button a 1" "button a 0" "button start 1" "button start 0"
+  shows "$work/field.png" 10 --rows 29 32
+  sleep 3
+  shows "$work/field.png" 5 --rows 29 32
+  pad "button b 1" "button b 0"
+  shows "$work/over.png" 10
+  pad "button b 1" "button b 0"
+  shows "$work/menu.png" 10
+  pad detach
+  sleep 0.3
+  pad attach
+  pad "axis lefty 32767" "axis lefty 0"
+  shows "$work/menu-1.png" 10
+  grep -q 'test pad' "$work/korvo.err" && fail "test pad: $(cat "$work/korvo.err")"
+  ;;
+
 no-display)
   # No display named, a display named where no server answers, a Wayland display without its runtime
   # directory: one line each on standard error, status 1.
