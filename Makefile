@@ -34,3 +34,20 @@ install: build
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
+
+# The game in a web page: build-web/ holds the page, korvo.js and korvo.wasm; `make serve` serves it.
+WEB_BUILD ?= build-web
+# Debian's emscripten finds its JavaScript tools (acorn) in Debian's node module folder, which a
+# node from elsewhere does not search.
+export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+.PHONY: web serve
+web:
+	scripts/deps web
+	mkdir -p $(WEB_BUILD)/native
+	c++ -std=c++20 -O2 -o $(WEB_BUILD)/native/embed tools/embed.cpp
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVO_EMBED=$(CURDIR)/$(WEB_BUILD)/native/embed
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+serve: web
+	@echo "Korvo Snake at http://localhost:8000/ (Ctrl+C stops the server)"
+	cd $(WEB_BUILD) && python3 -m http.server 8000 --bind 127.0.0.1

@@ -5,7 +5,7 @@ find_package(tomlplusplus REQUIRED)
 # The key table and the scaler: plain functions the window's tests link as they are.
 add_library(korvo_sdl_parts STATIC hosts/sdl/sdl_keys.cpp hosts/sdl/sdl_scaler.cpp hosts/sdl/sdl_settings.cpp)
 target_include_directories(korvo_sdl_parts PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(korvo_sdl_parts PUBLIC SDL2::SDL2 tomlplusplus::tomlplusplus)
+target_link_libraries(korvo_sdl_parts PUBLIC korvo_host_parts SDL2::SDL2 tomlplusplus::tomlplusplus)
 
 add_library(korvo_host_sdl OBJECT hosts/sdl/sdl_host.cpp hosts/sdl/sdl_clock.cpp hosts/sdl/sdl_video.cpp hosts/sdl/sdl_audio.cpp
   hosts/sdl/sdl_hotkeys.cpp hosts/sdl/sdl_pad.cpp)

@@ -165,7 +165,14 @@ uint16_t Commit(int fd, const Replacement& r) {
   if (error == 0 && std::rename(r.temporary.c_str(), r.final.c_str()) != 0) error = DosCode(errno, true);
   if (error != 0) unlink(r.temporary.c_str());
   if (close(fd) != 0 && errno != EINTR && error == 0) error = DosCode(errno, true);
-  return error;
+  if (error != 0) return error;
+  // The rename itself lasts once the directory is synced too; in a browser this is what writes the
+  // file through to its storage. The new file is in place either way, so a failure here is not the save's.
+  if (int dir = open(Split(r.final).directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return 0;
 }
 
 // A new temporary file beside path, locked, created with 0666 for the kernel to apply the umask.

@@ -1,0 +1,30 @@
+# The browser build (make web): the program and its machine on the page's host, as korvo.js and
+# korvo.wasm beside the page, all in the build directory, ready for any static web server.
+set(web_flags -fexceptions)  # Terminate unwinds to the entry point by an exception
+# Emscripten's C++ library has no <source_location>; the shim gives CheckIo's default argument a type.
+target_include_directories(korvo_core SYSTEM PUBLIC ${CMAKE_SOURCE_DIR}/tests/fuzz/compat)
+target_compile_options(korvo_core PUBLIC ${web_flags})
+
+add_executable(korvo_web hosts/web/main_web.cpp hosts/web/web_host.cpp hosts/headless/script.cpp)
+target_link_libraries(korvo_web PRIVATE korvo_core korvo_host_parts)
+target_compile_options(korvo_web PRIVATE ${web_flags})
+target_compile_options(korvo_host_parts PRIVATE ${web_flags})
+set_target_properties(korvo_web PROPERTIES OUTPUT_NAME korvo SUFFIX .js)
+target_link_options(korvo_web PRIVATE ${web_flags}
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -sDISABLE_EXCEPTION_CATCHING=0
+  -sALLOW_MEMORY_GROWTH=1
+  -sENVIRONMENT=web
+  -sINVOKE_RUN=0
+  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,FS
+  -lidbfs.js)
+
+# The page, its script and style, copied beside the program.
+set(web_page_outputs)
+foreach(file index.html page.js page.css)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/hosts/web/page/${file} ${CMAKE_BINARY_DIR}/${file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/hosts/web/page/${file} VERBATIM)
+  list(APPEND web_page_outputs ${CMAKE_BINARY_DIR}/${file})
+endforeach()
+add_custom_target(korvo_web_page ALL DEPENDS ${web_page_outputs})

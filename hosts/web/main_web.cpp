@@ -1,0 +1,57 @@
+// The page's entry points: a live run, a scripted run for the tests, the recording, the storage.
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "hosts/web/web_host.h"
+#include "platform/host.h"
+#include "platform/machine_state.h"
+#include "shell/program.h"
+
+namespace {
+
+std::string text;  // the last string handed to the page
+
+int Run(uint32_t startHundredths) {
+  pc::ResetMachine(startHundredths);
+  const int code = webhost::RunGuarded([] { RunProgram(); });
+  // An end between platform calls leaves the last "Top.dat" whole.
+  pc::AbandonOpenFiles();
+  return code;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Runs the program on the page's keys and clock until it ends; its exit code. The page has mounted the
+// browser's storage as the current directory.
+EMSCRIPTEN_KEEPALIVE int WebRun(uint32_t startHundredths) {
+  // The runtime starts with no permission bits allowed for new files, which would make "Top.dat"
+  // read-only after its first save.
+  umask(022);
+  webhost::StartLive();
+  return Run(startHundredths);
+}
+
+// Runs a korvo-headless script on the virtual clock; the exit code, 124 when the script stopped the
+// run, or 2 for a bad script (WebText then says what is wrong).
+EMSCRIPTEN_KEEPALIVE int WebRunScript(const char* script, uint32_t startHundredths) {
+  umask(022);
+  if (!webhost::StartScript(script, &text)) return 2;
+  const int code = Run(startHundredths);
+  text = webhost::StopReason();
+  return code;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* WebRecording(uint32_t startHundredths) {
+  text = webhost::Recording(startHundredths);
+  return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* WebText() { return text.c_str(); }
+
+EMSCRIPTEN_KEEPALIVE double WebNowMs() { return static_cast<double>(HostNowUs()) / 1000; }
+
+}  // extern "C"

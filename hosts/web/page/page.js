@@ -1,0 +1,237 @@
+// The page around the program: the picture, the keys, the storage, the end of a run. The machine and
+// the program are in korvo.wasm; everything that decides (keys, time, what is drawn) happens there.
+//   index.html               a live run: the player's keys on the page's clock
+//   index.html?script=FILE   a test run: a korvo-headless script on the virtual clock (&time=HH:MM:SS.hh)
+'use strict';
+
+(function () {
+  const params = new URLSearchParams(location.search);
+  const canvas = document.getElementById('screen');
+  const display = canvas.getContext('2d');
+  const source = document.createElement('canvas');   // the machine's screen, one pixel a pixel
+  const upscaled = document.createElement('canvas');  // the same, a whole number of times larger
+  const sourceContext = source.getContext('2d', { willReadFrequently: true });
+  const upscaledContext = upscaled.getContext('2d');
+  const loadStarted = performance.now();
+
+  // What tests and the benchmark read.
+  const status = window.korvo = {
+    state: 'loading', exitCode: null, text: '', firstFrameMs: null, shots: {}, speaker: [], errors: '',
+  };
+
+  let wake = null;  // ends the machine's present wait early
+  function wakeMachine() { if (wake) wake(); }
+
+  // ---- The picture: whole-multiple upscale without smoothing, then a smooth scale to the 4:3 area --
+  let sourceWidth = 0, sourceHeight = 0;
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const w = window.innerWidth, h = window.innerHeight;
+    const cssWidth = Math.min(w, h * 4 / 3), cssHeight = cssWidth * 3 / 4;
+    canvas.style.width = cssWidth + 'px';
+    canvas.style.height = cssHeight + 'px';
+    const width = Math.max(1, Math.round(cssWidth * ratio)), height = Math.max(1, Math.round(cssHeight * ratio));
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    draw();
+  }
+  function draw() {
+    if (!sourceWidth) return;
+    const factor = Math.max(1, Math.ceil(canvas.width / sourceWidth), Math.ceil(canvas.height / sourceHeight));
+    if (upscaled.width !== sourceWidth * factor || upscaled.height !== sourceHeight * factor) {
+      upscaled.width = sourceWidth * factor;
+      upscaled.height = sourceHeight * factor;
+    }
+    upscaledContext.imageSmoothingEnabled = false;
+    upscaledContext.drawImage(source, 0, 0, upscaled.width, upscaled.height);
+    display.imageSmoothingEnabled = true;
+    display.imageSmoothingQuality = 'low';  // linear, as the window's last step
+    display.drawImage(upscaled, 0, 0, canvas.width, canvas.height);
+    if (window.korvoPage && window.korvoPage.drawOverlay) window.korvoPage.drawOverlay(display, canvas);
+  }
+  window.addEventListener('resize', layout);
+  if (window.matchMedia) {
+    // A change of device pixel ratio (a zoom, another screen) fires no resize on every browser.
+    const watchRatio = () => {
+      window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)')
+        .addEventListener('change', () => { layout(); watchRatio(); }, { once: true });
+    };
+    watchRatio();
+  }
+
+  function show(rgba, width, height) {
+    if (source.width !== width || source.height !== height) {
+      source.width = width;
+      source.height = height;
+    }
+    sourceWidth = width;
+    sourceHeight = height;
+    sourceContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+    if (status.firstFrameMs === null) {
+      status.firstFrameMs = performance.now() - loadStarted;
+      layout();
+    } else {
+      draw();
+    }
+  }
+
+  // ---- What the machine asks of the page (hosts/web/web_host.cpp) --------------------------------
+  const channel = new MessageChannel();
+  let yielded = null;
+  channel.port1.onmessage = () => { const r = yielded; yielded = null; if (r) r(); };
+
+  window.Module = {
+    korvo: {
+      wait(ms) {
+        return new Promise((resolve) => {
+          let timer = 0;
+          const done = () => { clearTimeout(timer); wake = null; resolve(); };
+          timer = setTimeout(done, Math.max(0, ms));
+          wake = done;
+        });
+      },
+      yieldNow() { return new Promise((resolve) => { yielded = resolve; channel.port2.postMessage(0); }); },
+      show,
+      // A script's "shot": the screen at that machine time, as the canvas holds it.
+      shot(name, rgba, width, height) {
+        show(rgba, width, height);
+        status.shots[name] = status.screen();
+        return Promise.resolve();
+      },
+      speaker(timeUs, divisor) {
+        status.speaker.push([timeUs, divisor]);
+        if (window.korvoPage && window.korvoPage.speaker) window.korvoPage.speaker(timeUs, divisor);
+      },
+      errorText(text) { status.errors += text; },
+    },
+    locateFile(path) { return path; },
+    print(text) { console.log(text); },
+    printErr(text) { console.warn(text); },
+    onRuntimeInitialized() { mountStorage().then(start, (e) => fail('storage: ' + e)); },
+  };
+
+  function fail(why) {
+    status.state = 'failed';
+    status.text = why;
+    document.getElementById('ended-text').textContent = 'Korvo Snake could not start: ' + why;
+    document.getElementById('ended').hidden = false;
+  }
+
+  // ---- "Top.dat" in IndexedDB: the program's current directory ------------------------------------
+  function mountStorage() {
+    return new Promise((resolve, reject) => {
+      const FS = Module.FS;
+      FS.mkdir('/korvo');
+      FS.mount(Module.IDBFS || FS.filesystems.IDBFS, {}, '/korvo');
+      FS.syncfs(true, (error) => {
+        if (error) return reject(error);
+        FS.chdir('/korvo');
+        resolve();
+      });
+    });
+  }
+
+  function hundredthsNow() {
+    const t = params.get('time');
+    if (t) {
+      const m = /^(\d\d):(\d\d):(\d\d)\.(\d\d)$/.exec(t);
+      if (!m) throw new Error('bad time "' + t + '" (HH:MM:SS.hh)');
+      return ((+m[1] * 60 + +m[2]) * 60 + +m[3]) * 100 + +m[4];
+    }
+    const d = new Date();
+    return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 100 + Math.floor(d.getMilliseconds() / 10);
+  }
+
+  // ---- Keys by physical key; the C++ key table decides what the machine gets ----------------------
+  // With Ctrl or the system key down, only the chords the machine acts on are kept from the browser;
+  // the browser's own shortcuts (Ctrl+W, Ctrl+T, ...) stay the browser's.
+  const ctrlChords = new Set(['Pause', 'ScrollLock', 'KeyC']);
+  let keyName = 0;  // the program's buffer for a key's name
+  function onKey(event, down) {
+    if (status.state !== 'running' || params.has('script')) return;
+    if (down) startSound();
+    // Straight calls, not ccall: while the program waits, ccall would take any call for an async one.
+    Module.stringToUTF8(event.code, keyName, 32);
+    const taken = Module._WebKey(keyName, down ? 1 : 0, event.ctrlKey ? 1 : 0);
+    const browserShortcut = (event.ctrlKey || event.metaKey || event.altKey) && !ctrlChords.has(event.code);
+    if (taken && !browserShortcut && !/^F\d+$/.test(event.code)) event.preventDefault();
+    wakeMachine();
+  }
+  window.addEventListener('keydown', (e) => onKey(e, true));
+  window.addEventListener('keyup', (e) => onKey(e, false));
+  document.addEventListener('visibilitychange', wakeMachine);
+  window.addEventListener('blur', () => { if (window.korvoPage && window.korvoPage.blur) window.korvoPage.blur(); });
+
+  function startSound() { if (window.korvoPage && window.korvoPage.startSound) window.korvoPage.startSound(); }
+
+  // ---- Runs ---------------------------------------------------------------------------------------
+  let startHundredths = 0;
+  let recordingUrl = null;
+  function ended(code) {
+    status.state = 'ended';
+    status.exitCode = code;
+    const text = document.getElementById('ended-text');
+    text.textContent = code === 255 ? 'Korvo Snake was ended (Ctrl-Break).'
+                     : code === 0 ? 'Korvo Snake has ended.' : 'Korvo Snake ended with code ' + code + '.';
+    const link = document.getElementById('recording');
+    if (recordingUrl) URL.revokeObjectURL(recordingUrl);
+    recordingUrl = URL.createObjectURL(new Blob([status.recording()], { type: 'text/plain' }));
+    link.href = recordingUrl;
+    document.getElementById('ended').hidden = false;
+  }
+
+  function startLive() {
+    if (!keyName) keyName = Module._WebKeyName();
+    document.getElementById('ended').hidden = true;
+    status.state = 'running';
+    status.exitCode = null;
+    startHundredths = hundredthsNow();
+    Module.ccall('WebRun', 'number', ['number'], [startHundredths], { async: true }).then(ended);
+  }
+  document.getElementById('again').addEventListener('click', startLive);
+
+  // A test run works in a directory of its own (with the "Top.dat" of &seed=FILE, if given) unless
+  // &storage=page asks for the page's own storage, as a live run has it.
+  async function start() {
+    layout();
+    const script = params.get('script');
+    if (!script) return startLive();
+    const FS = Module.FS;
+    if (params.get('storage') !== 'page') {
+      FS.mkdir('/script-run');
+      FS.chdir('/script-run');
+      const seed = params.get('seed');
+      if (seed) {
+        const response = await fetch(seed);
+        if (!response.ok) return fail('cannot read the seed ' + seed + ' (' + response.status + ')');
+        FS.writeFile('Top.dat', new Uint8Array(await response.arrayBuffer()));
+      }
+    }
+    const response = await fetch(script);
+    if (!response.ok) return fail('cannot read the script ' + script + ' (' + response.status + ')');
+    status.state = 'running';
+    startHundredths = hundredthsNow();
+    const code = await Module.ccall('WebRunScript', 'number', ['string', 'number'],
+                                    [await response.text(), startHundredths], { async: true });
+    status.text = Module.UTF8ToString(Module._WebText());
+    status.exitCode = code;
+    status.state = 'ended';
+  }
+
+  // Machine time in milliseconds, and the screen as the machine shows it (320x200 or 640x400 RGBA).
+  status.machineMs = () => Module._WebNowMs();
+  status.screen = () => {
+    const image = sourceContext.getImageData(0, 0, source.width, source.height);
+    let binary = '';
+    for (let i = 0; i < image.data.length; i += 0x8000) binary += String.fromCharCode.apply(null, image.data.subarray(i, i + 0x8000));
+    return { width: source.width, height: source.height, rgba: btoa(binary) };
+  };
+  status.recording = () => Module.UTF8ToString(Module._WebRecording(startHundredths));
+
+  const program = document.createElement('script');
+  program.src = 'korvo.js';
+  program.onerror = () => fail('korvo.js did not load');
+  document.body.appendChild(program);
+})();

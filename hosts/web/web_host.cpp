@@ -1,0 +1,392 @@
+// The browser host. One clock model with the headless host: machine time moves only in waits (by
+// exactly the time asked) and in idle waits for input (to the input, in whole milliseconds); input
+// enters the machine only there, stamped with that machine time, so what the machine took replays
+// exactly in korvo-headless. A live run paces the waits by the page's clock; the program's waits
+// yield to the browser (Asyncify) until the page's clock reaches the deadline or a key comes.
+#include "hosts/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/script.h"
+#include "hosts/shared/key_table.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/machine_state.h"
+#include "platform/screen_image.h"
+
+// ---- The page's side (hosts/web/page/korvo.js defines Module.korvo) ----------------------------------
+// Waits until ms have passed or the page wakes the machine (a key, the tab shown again).
+EM_ASYNC_JS(void, korvo_wait, (double ms), { await Module.korvo.wait(ms); });
+// Lets the browser run (events, drawing) without waiting for time to pass.
+EM_ASYNC_JS(void, korvo_yield, (), { await Module.korvo.yieldNow(); });
+EM_JS(double, korvo_now_ms, (), { return performance.now(); });
+EM_JS(int, korvo_hidden, (), { return document.hidden ? 1 : 0; });
+EM_JS(void, korvo_show, (const uint8_t* rgba, int width, int height),
+      { Module.korvo.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+EM_ASYNC_JS(void, korvo_shot, (const char* name, const uint8_t* rgba, int width, int height), {
+  await Module.korvo.shot(UTF8ToString(name), HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
+});
+EM_JS(void, korvo_speaker, (double timeUs, int divisor), { Module.korvo.speaker(timeUs, divisor); });
+EM_JS(void, korvo_error_text, (const char* text), { Module.korvo.errorText(UTF8ToString(text)); });
+
+namespace webhost {
+namespace {
+
+// A wait on the page's clock blocks at most this long before it looks at the tab again.
+constexpr double kMaxBlockMs = 250;
+// A machine more than this far behind the page's clock (a slow device, a debugger) is not raced
+// forward: it goes on from where it is.
+constexpr double kMaxLagMs = 250;
+// A run that only pumps (never waits) still lets the browser draw this often.
+constexpr double kPumpYieldMs = 50;
+// The virtual clock lets the browser run after this much of the page's time.
+constexpr double kScriptYieldMs = 20;
+
+struct Input {
+  uint64_t timeUs;  // script events: their machine time; live keys: 0, stamped when taken
+  enum Kind { kDown, kUp, kShot, kEnd } kind;
+  std::vector<pc::PcKey> keys;
+  std::string file;
+};
+
+// The run stopped before the program ended (a script's end, or a wait for a key that cannot come).
+struct Stop {
+  std::string reason;
+};
+
+struct State {
+  bool scripted = false;
+  uint64_t nowUs = 0;
+  double originMs = 0;  // the page's clock at machine time 0 (moved on by lags and hidden spells)
+  double lastYieldMs = 0;
+  std::deque<Input> inputs;
+  std::map<std::string, pc::PcKey> held;  // live keys down, by KeyboardEvent.code
+  struct Taken {
+    uint64_t timeUs;
+    pc::PcKey key;
+    bool down;
+  };
+  std::vector<Taken> taken;
+  std::string stopReason;
+  // What the page shows now.
+  bool shownOnce = false;
+  uint8_t shownMode = 0;
+  uint32_t shownChanges = 0;
+  uint8_t shownFrame[kFrameBufferSize] = {};
+  std::vector<uint8_t> rgba;
+};
+State state;
+
+// Machine time by the page's clock, in whole milliseconds, never before the machine's own.
+uint64_t PageTimeUs() {
+  const double ms = korvo_now_ms() - state.originMs;
+  const uint64_t us = ms <= 0 ? 0 : static_cast<uint64_t>(std::floor(ms)) * 1000;
+  return std::max(us, state.nowUs);
+}
+
+bool FrameChanged() {
+  const pc::Machine& m = pc::machine;
+  if (!state.shownOnce || m.videoMode != state.shownMode || m.videoChanges != state.shownChanges) return true;
+  return m.videoMode == 0x13 && std::memcmp(state.shownFrame, FrameBuffer, sizeof state.shownFrame) != 0;
+}
+
+// The screen as the headless host's PNG has it, as RGBA.
+void RenderRgba(int* width, int* height) {
+  const pc::RgbImage image = pc::RenderScreen();
+  state.rgba.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
+  for (size_t i = 0, n = static_cast<size_t>(image.width) * static_cast<size_t>(image.height); i < n; i++) {
+    std::memcpy(&state.rgba[i * 4], &image.rgb[i * 3], 3);
+    state.rgba[i * 4 + 3] = 255;
+  }
+  *width = image.width;
+  *height = image.height;
+  state.shownOnce = true;
+  state.shownMode = pc::machine.videoMode;
+  state.shownChanges = pc::machine.videoChanges;
+  std::memcpy(state.shownFrame, FrameBuffer, sizeof state.shownFrame);
+}
+
+void PresentIfChanged() {
+  if (!FrameChanged()) return;
+  PresentNow();
+}
+
+void Take(pc::PcKey key, bool down) {
+  pc::KeyArrived(key, down);
+  if (!state.scripted) state.taken.push_back({state.nowUs, key, down});
+}
+
+// Delivers what is due by machine time nowUs: every live key (stamped now), script events up to now.
+void TakeInputs() {
+  while (!state.inputs.empty()) {
+    Input& in = state.inputs.front();
+    if (state.scripted && in.timeUs > state.nowUs) break;
+    Input event = std::move(in);
+    state.inputs.pop_front();
+    switch (event.kind) {
+      case Input::kDown:
+        for (pc::PcKey k : event.keys) Take(k, true);
+        break;
+      case Input::kUp:
+        for (auto k = event.keys.rbegin(); k != event.keys.rend(); ++k) Take(*k, false);
+        break;
+      case Input::kShot: {
+        int width, height;
+        RenderRgba(&width, &height);
+        korvo_shot(event.file.c_str(), state.rgba.data(), width, height);
+        break;
+      }
+      case Input::kEnd:
+        throw Stop{"end"};
+    }
+  }
+}
+
+// Script runs: the virtual clock moves to timeUs, delivering the events on the way at their times.
+void AdvanceScriptTo(uint64_t timeUs) {
+  while (!state.inputs.empty() && state.inputs.front().timeUs <= timeUs) {
+    state.nowUs = std::max(state.nowUs, state.inputs.front().timeUs);
+    TakeInputs();
+  }
+  state.nowUs = std::max(state.nowUs, timeUs);
+  if (korvo_now_ms() - state.lastYieldMs >= kScriptYieldMs) {
+    PresentIfChanged();
+    korvo_yield();
+    state.lastYieldMs = korvo_now_ms();
+  }
+}
+
+// A hidden tab freezes the machine: its keys go up now, its clock stops until the tab is shown again.
+void FreezeWhileHidden() {
+  if (!korvo_hidden()) return;
+  std::vector<pc::PcKey> down;
+  for (const auto& [code, key] : state.held) down.push_back(key);
+  state.held.clear();
+  for (pc::PcKey k : down) state.inputs.push_back({0, Input::kUp, {k}, {}});
+  TakeInputs();
+  while (korvo_hidden()) korvo_wait(1000);
+  state.originMs = korvo_now_ms() - static_cast<double>(state.nowUs) / 1000;
+}
+
+// Waits on the page's clock until machine time deadlineUs (or kNever) or, when forInput, a key.
+void LiveWait(uint64_t deadlineUs, bool forInput) {
+  for (;;) {
+    FreezeWhileHidden();
+    const double nowMs = korvo_now_ms();
+    const double deadlineMs =
+        deadlineUs == pc::kNever ? 1e300 : state.originMs + static_cast<double>(deadlineUs) / 1000;
+    if (deadlineUs != pc::kNever && nowMs - deadlineMs > kMaxLagMs) state.originMs += nowMs - deadlineMs;
+    if (!state.inputs.empty()) {
+      state.nowUs = std::min(PageTimeUs(), deadlineUs);
+      TakeInputs();
+      if (forInput) return;
+    }
+    if (nowMs >= deadlineMs) {
+      state.nowUs = std::max(state.nowUs, deadlineUs);
+      TakeInputs();  // keys that came at the deadline are taken inside the wait
+      return;
+    }
+    PresentIfChanged();
+    korvo_wait(std::min(deadlineMs - nowMs, kMaxBlockMs));
+    state.lastYieldMs = korvo_now_ms();
+  }
+}
+
+}  // namespace
+
+void StartLive() {
+  state.scripted = false;
+  state.nowUs = 0;
+  state.inputs.clear();
+  state.held.clear();
+  state.taken.clear();
+  state.stopReason.clear();
+  state.shownOnce = false;
+  state.originMs = state.lastYieldMs = korvo_now_ms();
+}
+
+bool StartScript(const std::string& text, std::string* error) {
+  std::vector<headless::ScriptLine> lines;
+  if (!headless::ParseScript(text, &lines, error)) return false;
+  StartLive();
+  state.scripted = true;
+  std::vector<Input> events;
+  for (const headless::ScriptLine& line : lines) {
+    const uint64_t us = line.timeMs * 1000;
+    switch (line.kind) {
+      case headless::ScriptLine::kPress:
+        events.push_back({us, Input::kDown, line.keys, {}});
+        events.push_back({(line.timeMs + line.holdMs) * 1000, Input::kUp, line.keys, {}});
+        break;
+      case headless::ScriptLine::kDown:
+        events.push_back({us, Input::kDown, line.keys, {}});
+        break;
+      case headless::ScriptLine::kUp:
+        events.push_back({us, Input::kUp, line.keys, {}});
+        break;
+      case headless::ScriptLine::kShot:
+        events.push_back({us, Input::kShot, {}, line.file});
+        break;
+      case headless::ScriptLine::kEnd:
+        events.push_back({us, Input::kEnd, {}, {}});
+        break;
+    }
+  }
+  // Events of the same time keep the script's order, as korvo-headless delivers them.
+  std::stable_sort(events.begin(), events.end(),
+                   [](const Input& a, const Input& b) { return a.timeUs < b.timeUs; });
+  state.inputs.assign(events.begin(), events.end());
+  return true;
+}
+
+void PresentNow() {
+  int width, height;
+  RenderRgba(&width, &height);
+  korvo_show(state.rgba.data(), width, height);
+}
+
+std::string StopReason() { return state.stopReason; }
+
+std::string Recording(uint32_t startHundredths) {
+  const unsigned h = startHundredths / 360000, m = startHundredths / 6000 % 60,
+                 s = startHundredths / 100 % 60, hh = startHundredths % 100;
+  char header[160];
+  std::snprintf(
+      header, sizeof header,
+      "# Recorded in the browser; replay: korvo-headless --time %02u:%02u:%02u.%02u --script FILE\n", h, m, s,
+      hh);
+  std::string out = header;
+  // Script names for the keys the script knows; Ctrl only as part of its chords (ctrl-break, ctrl-c).
+  static const char* const kNames[] = {"esc", "enter", "up",  "down", "left", "right",
+                                       "kp8", "kp2",   "kp4", "kp6",  "space"};
+  auto nameOf = [](pc::PcKey key) -> std::string {
+    for (const char* n : kNames)
+      if (headless::KeysNamed(n) == std::vector<pc::PcKey>{key}) return n;
+    for (char c : std::string("abcdefghijklmnopqrstuvwxyz0123456789"))
+      if (headless::KeysNamed(std::string(1, c)) == std::vector<pc::PcKey>{key}) return std::string(1, c);
+    return {};
+  };
+  bool ctrlDown = false;
+  std::map<pc::PcKey, std::string> chord;  // keys pressed as part of a Ctrl chord, by their key
+  char line[96];
+  for (const State::Taken& t : state.taken) {
+    const unsigned long long ms = t.timeUs / 1000;
+    if (t.key == pc::key::kLeftCtrl || t.key == pc::key::kRightCtrl) {
+      ctrlDown = t.down;
+      continue;
+    }
+    std::string name;
+    if (t.down && ctrlDown && (t.key == pc::key::kBreak || t.key == pc::key::kC))
+      chord[t.key] = t.key == pc::key::kBreak ? "ctrl-break" : "ctrl-c";
+    if (auto c = chord.find(t.key); c != chord.end()) {
+      name = c->second;
+      if (!t.down) chord.erase(c);
+    } else {
+      name = nameOf(t.key);
+    }
+    if (name.empty())
+      std::snprintf(line, sizeof line, "# %llu key %04X %s (no script name)\n", ms, t.key,
+                    t.down ? "down" : "up");
+    else
+      std::snprintf(line, sizeof line, "%llu %s %s\n", ms, name.c_str(), t.down ? "down" : "up");
+    out += line;
+  }
+  // No end line: the replay stops where the program does, or at its first wait for a key after the last.
+  return out;
+}
+
+// For the entry points: runs the program, giving the exit code or 124 when a script stopped it.
+int RunGuarded(void (*entry)()) {
+  try {
+    entry();
+  } catch (const pc::ProgramExit& exit) {
+    PresentNow();
+    return exit.code;
+  } catch (const Stop& stop) {
+    char reason[96];
+    std::snprintf(reason, sizeof reason, "stopped: %s at %llu ms", stop.reason.c_str(),
+                  static_cast<unsigned long long>(state.nowUs / 1000));
+    state.stopReason = reason;
+    PresentNow();
+    return 124;
+  }
+  return 0;
+}
+
+}  // namespace webhost
+
+using webhost::state;
+
+// A key from the page, by KeyboardEvent.code; 1 when the machine has that key (the page then keeps it
+// from the browser).
+// Where the page writes a key's KeyboardEvent.code before it calls WebKey.
+extern "C" EMSCRIPTEN_KEEPALIVE char* WebKeyName() {
+  static char name[32];
+  return name;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int WebKey(const char* code, int down, int ctrl) {
+  if (state.scripted) return 0;
+  if (down) {
+    const pc::PcKey key = hostkeys::PcKeyForCode(code, ctrl != 0);
+    if (key == 0) return 0;
+    if (state.held.count(code)) return 1;  // the browser's own repeat: the machine makes its own
+    state.held[code] = key;
+    state.inputs.push_back({0, webhost::Input::kDown, {key}, {}});
+    return 1;
+  }
+  auto at = state.held.find(code);
+  if (at == state.held.end()) return 0;
+  state.inputs.push_back({0, webhost::Input::kUp, {at->second}, {}});
+  state.held.erase(at);
+  return 1;
+}
+
+uint64_t HostNowUs() { return state.nowUs; }
+
+void HostPump() {
+  if (state.scripted) return webhost::AdvanceScriptTo(state.nowUs);
+  webhost::TakeInputs();
+  // A program that computes without waiting still lets the page draw and take keys.
+  if (korvo_now_ms() - state.lastYieldMs >= webhost::kPumpYieldMs) {
+    webhost::PresentIfChanged();
+    korvo_yield();
+    state.lastYieldMs = korvo_now_ms();
+  }
+}
+
+void HostSleepUntil(uint64_t deadlineUs) {
+  if (state.scripted) return webhost::AdvanceScriptTo(deadlineUs);
+  webhost::LiveWait(deadlineUs, false);
+}
+
+void HostAwaitInput(uint64_t deadlineUs) {
+  if (state.scripted) {
+    // Nothing can change until the next scripted event; without one the program would wait forever.
+    if (state.inputs.empty()) throw webhost::Stop{"waiting for a key"};
+    return webhost::AdvanceScriptTo(std::min(deadlineUs, state.inputs.front().timeUs));
+  }
+  webhost::TakeInputs();
+  if (pc::KeyboardInputPending()) return;
+  webhost::LiveWait(deadlineUs, true);
+}
+
+// As korvo-headless: once the script is over, a program that looks for a key would only find none.
+void HostKeyMissing() {
+  if (state.scripted && state.inputs.empty()) throw webhost::Stop{"waiting for a key"};
+}
+
+void HostSpeakerChanged(uint64_t timeUs, uint16_t divisor) {
+  korvo_speaker(static_cast<double>(timeUs), divisor);
+}
+
+void HostErrorText(const char* text) { korvo_error_text(text); }

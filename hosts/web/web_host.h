@@ -1,0 +1,25 @@
+// The browser host: the machine clock paced by the page's clock, keys from the page (or from a
+// korvo-headless script on the virtual clock, for the page's tests), the picture and the speaker
+// handed to the page, "Top.dat" in the browser's storage.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace webhost {
+
+// Starts a live run: the page's keys, paced by its clock.
+void StartLive();
+// Starts a run of a korvo-headless script on the virtual clock: machine time moves only in waits, as
+// in korvo-headless, and each "shot" line hands the screen at that time to the page. False, with
+// "line N: what is wrong", for a bad script.
+bool StartScript(const std::string& text, std::string* error);
+// The keys the machine took in a live run, as a korvo-headless script with the time of day it began.
+std::string Recording(uint32_t startHundredths);
+// Shows the screen as it stands now, whether or not it changed.
+void PresentNow();
+// After the program ends: "stopped: REASON at T ms" for a script that ran out, else empty.
+std::string StopReason();
+// Runs the program's entry until it ends: its exit code, or 124 when a script stopped it.
+int RunGuarded(void (*entry)());
+
+}  // namespace webhost

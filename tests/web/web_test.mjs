@@ -1,0 +1,233 @@
+// The browser page in Debian's Chromium: loading, layout, the virtual clock against korvo-headless
+// pixel for pixel, real keys on the page's clock, storage, a hidden tab, Ctrl-Break.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { difference, fs, headless, launch, openPage, path, scratch, serve, sourceDir, speakerText, waitFor } from './support.mjs';
+
+const fixtures = scratch();
+let server, browser, base;
+before(async () => {
+  server = await serve(fixtures);
+  base = `http://127.0.0.1:${server.address().port}/`;
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+const goldenDir = path.join(sourceDir, 'tests', 'golden');
+const time = '12:34:56.78';
+
+// Runs a script in the page on the virtual clock; the page's status when the run is over.
+async function runScript(name, script, { seed, storage } = {}) {
+  fs.writeFileSync(path.join(fixtures, name), script);
+  const problems = [];
+  const page = await openPage(browser, problems);
+  let query = `?script=fixtures/${name}&time=${time}`;
+  if (seed) {
+    fs.copyFileSync(seed, path.join(fixtures, name + '.seed'));
+    query += `&seed=fixtures/${name}.seed`;
+  }
+  if (storage) query += `&storage=${storage}`;
+  await page.goto(base + query);
+  await waitFor(page, () => window.korvo.state === 'ended' || window.korvo.state === 'failed', 60000);
+  const result = await page.evaluate(() => ({ ...window.korvo, end: window.korvo.screen() }));
+  await page.close();
+  assert.deepEqual(problems, []);
+  return result;
+}
+
+// korvo-headless on the same script; its outputs in a folder of their own.
+function runHeadless(name, script, seed) {
+  const dir = scratch();
+  fs.writeFileSync(path.join(dir, name), script);
+  if (seed) fs.copyFileSync(seed, path.join(dir, 'Top.dat'));
+  return { dir, ...headless(dir, name, ['--time', time]) };
+}
+
+describe('the page loads', () => {
+  test('without errors, shows the menu and fills the viewport at 4:3 at any size and pixel ratio', async () => {
+    for (const viewport of [{ width: 800, height: 600, deviceScaleFactor: 1 },
+                            { width: 390, height: 844, deviceScaleFactor: 3 },
+                            { width: 1280, height: 600, deviceScaleFactor: 1.5 }]) {
+      const problems = [];
+      const page = await openPage(browser, problems, viewport);
+      await page.goto(base);
+      await waitFor(page, () => window.korvo.firstFrameMs !== null);
+      const box = await page.evaluate(() => {
+        const c = document.getElementById('screen'), r = c.getBoundingClientRect();
+        return { w: r.width, h: r.height, pw: c.width, ph: c.height, state: window.korvo.state };
+      });
+      const cssWidth = Math.min(viewport.width, viewport.height * 4 / 3);
+      assert.ok(Math.abs(box.w - cssWidth) < 1 && Math.abs(box.h - cssWidth * 3 / 4) < 1, JSON.stringify(box));
+      assert.equal(box.pw, Math.round(cssWidth * viewport.deviceScaleFactor));
+      assert.equal(box.ph, Math.round(cssWidth * 3 / 4 * viewport.deviceScaleFactor));
+      assert.equal(box.state, 'running');
+      await page.close();
+      assert.deepEqual(problems, []);
+    }
+  });
+});
+
+describe('the virtual clock gives korvo-headless\'s screens, speaker and status', () => {
+  for (const file of fs.readdirSync(goldenDir).filter((f) => f.endsWith('.script'))) {
+    test(file, async () => {
+      const script = fs.readFileSync(path.join(goldenDir, file), 'utf8');
+      const seedFile = path.join(goldenDir, path.basename(file, '.script'), 'Top.dat.seed');
+      const seed = fs.existsSync(seedFile) ? seedFile : undefined;
+      const want = runHeadless(file, script, seed);
+      const got = await runScript(file, script, { seed });
+      assert.equal(got.exitCode, want.status, got.text);
+      const shots = script.split('\n').map((l) => /^\S+\s+shot\s+(\S+)/.exec(l.replace(/#.*/, ''))).filter(Boolean).map((m) => m[1]);
+      assert.ok(shots.length > 0);
+      for (const shot of shots) assert.equal(difference(got.shots[shot], path.join(want.dir, shot)), null, shot);
+      assert.equal(difference(got.end, path.join(want.dir, 'end.png')), null, 'the last screen');
+      assert.equal(speakerText(got.speaker), want.speaker);
+    });
+  }
+
+  test('a script that runs out stops as korvo-headless stops, and a bad script is named', async () => {
+    const script = '100 enter press\n';
+    const want = runHeadless('out.script', script);
+    const got = await runScript('out.script', script);
+    assert.equal(got.exitCode, 124);
+    assert.equal(want.status, 124);
+    assert.match(want.stderr, new RegExp(got.text));
+    assert.equal(difference(got.end, path.join(want.dir, 'end.png')), null);
+    const bad = await runScript('bad.script', '100 enter press\n50 up press\n');
+    assert.equal(bad.exitCode, 2);
+    assert.equal(bad.text, 'line 2: time goes back');
+  });
+});
+
+// A live page at a fixed time of day; resolves once the menu is shown.
+async function openLive(problems, query = '') {
+  const page = await openPage(browser, problems);
+  await page.goto(`${base}?time=${time}${query}`);
+  await waitFor(page, () => window.korvo.firstFrameMs !== null && window.korvo.state === 'running');
+  return page;
+}
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// Gives the page time to take keys and draw; an idle machine's clock stands meanwhile.
+const settle = (page, ms = 300) => sleep(ms);
+
+describe('real time, real keys', () => {
+  test('static screens are exact and keys move the menu as in korvo-headless', async () => {
+    const problems = [];
+    const page = await openLive(problems);
+    const menu = runHeadless('menu.script', '200 end\n');
+    assert.equal(difference(await page.evaluate(() => window.korvo.screen()), path.join(menu.dir, 'end.png')), null);
+    await page.keyboard.press('ArrowDown');
+    await settle(page);
+    const moved = runHeadless('moved.script', '100 down press\n400 end\n');
+    assert.equal(difference(await page.evaluate(() => window.korvo.screen()), path.join(moved.dir, 'end.png')), null);
+    await page.close();
+    assert.deepEqual(problems, []);
+  });
+
+  test('a game played by keys replays in korvo-headless: same last screen, speaker changes, status', async () => {
+    const problems = [];
+    const page = await openLive(problems);
+    await page.keyboard.press('Enter');  // New Game
+    await sleep(600);
+    await page.keyboard.down('ArrowUp');
+    await sleep(40);
+    await page.keyboard.up('ArrowUp');
+    await sleep(1000);
+    await page.keyboard.press('Enter');  // pause
+    await sleep(500);
+    await page.keyboard.press('ArrowLeft');
+    await waitFor(page, () => window.korvo.speaker.length > 100, 15000);  // the losing buzz
+    await sleep(1500);
+    await page.keyboard.press('Enter');  // from Game Over to the menu
+    await sleep(300);
+    await page.keyboard.press('Escape');
+    await sleep(300);
+    await page.keyboard.press('Escape');
+    await waitFor(page, () => window.korvo.state === 'ended');
+    const got = await page.evaluate(() => ({ ...window.korvo, end: window.korvo.screen(), recording: window.korvo.recording(),
+                                             offered: !document.getElementById('ended').hidden }));
+    assert.equal(got.exitCode, 0);
+    assert.ok(got.offered, 'the page offers to start again');
+    const want = runHeadless('replay.script', got.recording);
+    assert.equal(want.status, 0, want.stderr);
+    assert.equal(got.end.width, 640, 'the closing screen is a text screen');
+    assert.equal(difference(got.end, path.join(want.dir, 'end.png')), null);
+    assert.equal(speakerText(got.speaker), want.speaker);
+    await page.close();
+    assert.deepEqual(problems, []);
+  });
+
+  test('Ctrl+Pause is Ctrl-Break: the next console write ends the program with 255, and so does its replay', async () => {
+    const problems = [];
+    const page = await openLive(problems);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Pause');
+    await page.keyboard.up('Control');
+    await sleep(300);
+    // The menu takes no notice; the closing screen's first console write acts on it, as DOS does.
+    await page.keyboard.press('Escape');
+    await sleep(100);
+    await page.keyboard.press('Escape');
+    await waitFor(page, () => window.korvo.state === 'ended');
+    const got = await page.evaluate(() => ({ code: window.korvo.exitCode, recording: window.korvo.recording(),
+                                             errors: window.korvo.errors,
+                                             text: document.getElementById('ended-text').textContent }));
+    assert.equal(got.code, 255, got.recording);
+    assert.equal(got.errors.replace(/\r/g, ''), '^C\n');
+    assert.match(got.text, /Ctrl-Break/);
+    assert.match(got.recording, /\n\d+ ctrl-break down\n/);
+    assert.equal(runHeadless('break.script', got.recording).status, 255);
+    await page.close();
+    assert.deepEqual(problems, []);
+  });
+
+  test('a hidden tab freezes the machine and lets its keys go; shown again it goes on', async () => {
+    const problems = [];
+    const page = await openLive(problems);
+    await page.keyboard.press('Enter');
+    await sleep(300);
+    await page.keyboard.down('KeyA');  // a key the game ignores, so the snake runs on meanwhile
+    await sleep(100);
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    await sleep(100);
+    const frozen = await page.evaluate(() => window.korvo.machineMs());
+    await sleep(700);
+    assert.equal(await page.evaluate(() => window.korvo.machineMs()), frozen, 'the clock stands while hidden');
+    const recording = await page.evaluate(() => window.korvo.recording());
+    assert.match(recording, new RegExp(`\\n${Math.floor(frozen)} a up\\n`), 'the held key went up at the freeze');
+    await setHidden(false);
+    await page.keyboard.up('KeyA');
+    await sleep(300);
+    const later = await page.evaluate(() => window.korvo.machineMs());
+    assert.ok(later > frozen + 150 && later < frozen + 700, `${frozen} -> ${later}\n${recording}`);
+    await page.close();
+    assert.deepEqual(problems, []);
+  });
+
+  test('"Top.dat" written by a record survives a reload', async () => {
+    const record = fs.readFileSync(path.join(goldenDir, 'record.script'), 'utf8');
+    const got = await runScript('record-page.script', record, { storage: 'page' });
+    const want = runHeadless('record-page.script', record);
+    assert.equal(got.exitCode, want.status);
+    const problems = [];
+    const page = await openLive(problems);
+    await page.keyboard.press('ArrowDown');
+    await sleep(100);
+    await page.keyboard.press('Enter');
+    await settle(page, 500);
+    const topScore = scratch();
+    fs.copyFileSync(path.join(want.dir, 'Top.dat'), path.join(topScore, 'Top.dat'));
+    fs.writeFileSync(path.join(topScore, 'top.script'), '100 down press\n300 enter press\n900 end\n');
+    headless(topScore, 'top.script');
+    assert.equal(difference(await page.evaluate(() => window.korvo.screen()), path.join(topScore, 'end.png')), null);
+    await page.close();
+    assert.deepEqual(problems, []);
+  });
+});
