@@ -14,10 +14,6 @@
 #include "shell/settings.h"
 #include "sound/effects.h"
 
-namespace {
-constexpr uint8_t kScanEnter = 28, kScanEsc = 1;
-}
-
 void EndGame() {
   LoadTopScore();
   if (int32_t{Score} > TopScore) {
@@ -31,7 +27,5 @@ void EndGame() {
   char digits[8];
   std::snprintf(digits, sizeof digits, "%d", Score);
   DrawText(digits, 7, 9, ColorInk);
-  // Keys typed during the game are taken one by one; each ends the wait only with Esc or Enter down.
-  do ReadKeyChar();
-  while (LastScanCode() != kScanEsc && LastScanCode() != kScanEnter);
+  WaitForEnterOrEsc();
 }

@@ -4,12 +4,11 @@
 
 #include "game/game_state.h"
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 #include "screen/draw.h"
 
 namespace {
 
-constexpr uint8_t kScanDown = 80, kScanUp = 72, kScanLeft = 75, kScanRight = 77;
-constexpr uint8_t kScanEnter = 28, kScanEsc = 1;
 constexpr char kPauseMessage[] = "Mamma Calling";
 
 // The strip under the message: x 97-216, y 71-78, slot 120 * (y - 71) + (x - 96).
@@ -32,13 +31,13 @@ void Pause() {
 void SavePauseStrip() {
   for (int y = kStripTop; y <= kStripBottom; y++)
     for (int x = kStripLeft; x <= kStripRight; x++)
-      PauseStrip[120 * (y - 71) + (x - 96)] = FrameBuffer[320 * y + x];
+      PauseStrip[120 * (y - 71) + (x - 96)] = FrameBuffer[kScreenWidth * y + x];
 }
 
 void RestorePauseStrip() {
   for (int y = kStripTop; y <= kStripBottom; y++)
     for (int x = kStripLeft; x <= kStripRight; x++)
-      FrameBuffer[320 * y + x] = static_cast<uint8_t>(PauseStrip[120 * (y - 71) + (x - 96)]);
+      FrameBuffer[kScreenWidth * y + x] = static_cast<uint8_t>(PauseStrip[120 * (y - 71) + (x - 96)]);
 }
 
 void GameKey() {

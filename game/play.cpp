@@ -14,7 +14,7 @@
 
 namespace {
 
-inline uint8_t Pixel(int16_t x, int16_t y) { return FrameBuffer[320 * y + x]; }
+inline uint8_t Pixel(int16_t x, int16_t y) { return FrameBuffer[kScreenWidth * y + x]; }
 
 constexpr int16_t kFoodColumns = 44, kFoodRows = 23;
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <map>
+#include <cstring>
 #include <string>
 
 #include "platform/machine.h"
@@ -83,11 +83,19 @@ void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 // A created file is written beside its final name and renamed over it when closed, so the file
 // under that name is always either the old one or the whole new one, even if the program is killed
 // or the disk fills in the middle. The save holds an advisory lock on it until then, which is how
-// a later run tells a save still going from one that was killed.
-struct Replacement {
-  std::string temporary, final;
-};
-std::map<int, Replacement> replacements;  // by descriptor
+// a later run tells a save still going from one that was killed. The machine keeps them in its
+// table of files being created.
+pc::CreatedFile* CreatedWith(int fd) {
+  for (pc::CreatedFile& c : machine.created)
+    if (c.used && c.descriptor == fd) return &c;
+  return nullptr;
+}
+
+pc::CreatedFile* FreeCreatedSlot() {
+  for (pc::CreatedFile& c : machine.created)
+    if (!c.used) return &c;
+  return nullptr;
+}
 
 struct PathParts {
   std::string directory;  // ends in '/'
@@ -159,11 +167,11 @@ void Adopt(DosFile& file, int fd) {
 
 // Renames the written file over the old one; the new bytes reach the disk first. The lock goes with
 // the close, after the rename, so no other run can take the file for abandoned before it is in place.
-uint16_t Commit(int fd, const Replacement& r) {
+uint16_t Commit(int fd, const pc::CreatedFile& r) {
   uint16_t error = 0;
   if (fsync(fd) != 0) error = DosCode(errno, true);
-  if (error == 0 && std::rename(r.temporary.c_str(), r.final.c_str()) != 0) error = DosCode(errno, true);
-  if (error != 0) unlink(r.temporary.c_str());
+  if (error == 0 && std::rename(r.temporary, r.final) != 0) error = DosCode(errno, true);
+  if (error != 0) unlink(r.temporary);
   if (close(fd) != 0 && errno != EINTR && error == 0) error = DosCode(errno, true);
   if (error != 0) return error;
   // The rename itself lasts once the directory is synced too; in a browser this is what writes the
@@ -224,17 +232,28 @@ void FileCreate(DosFile& file, const char* path) {
   const bool replacing = stat(path, &old) == 0;
   if (replacing && (!S_ISREG(old.st_mode) || ReadOnly(old))) return Fail(kAccessDenied);
   RemoveAbandonedTemporaries(path);
+  pc::CreatedFile* slot = FreeCreatedSlot();
+  if (!slot) return Fail(kTooManyOpenFiles);
   std::string temporary;
   const int fd = CreateTemporary(path, &temporary);
   // The temporary file's name is new, so a missing entry on its way is a missing directory.
   if (fd < 0) return Fail(errno == ENOENT ? uint16_t{kPathNotFound} : DosCode(errno, true));
+  // The host takes no longer path, so a name it made always fits; this only keeps the copy bounded.
+  if (temporary.size() >= sizeof slot->temporary) {
+    unlink(temporary.c_str());
+    close(fd);
+    return Fail(kPathNotFound);
+  }
   if (replacing) {
     // The new file keeps the old one's owner where the system allows, and its permissions.
     if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
       errno = 0;  // not allowed: the file stays the saving user's
     fchmod(fd, old.st_mode & 0777);
   }
-  replacements[fd] = {temporary, path};
+  slot->used = true;
+  slot->descriptor = fd;
+  std::memcpy(slot->temporary, temporary.c_str(), temporary.size() + 1);
+  std::memcpy(slot->final, path, std::strlen(path) + 1);  // shorter than the temporary name
   Adopt(file, fd);
 }
 
@@ -270,10 +289,9 @@ void FileWrite(DosFile& file, const void* buffer, uint16_t count) {
 void FileClose(DosFile& file) {
   if (!file.open) return Fail(kFileNotOpen);
   file.open = false;
-  if (auto r = replacements.find(file.descriptor); r != replacements.end()) {
-    const Replacement replacement = r->second;
-    replacements.erase(r);
-    if (uint16_t error = Commit(file.descriptor, replacement)) Fail(error);
+  if (pc::CreatedFile* created = CreatedWith(file.descriptor)) {
+    created->used = false;
+    if (uint16_t error = Commit(file.descriptor, *created)) Fail(error);
     return;
   }
   if (close(file.descriptor) != 0 && errno != EINTR) Fail(DosCode(errno, true));
@@ -283,11 +301,12 @@ namespace pc {
 
 // At the end of the program a file still being created is dropped: its old version stays.
 void AbandonOpenFiles() {
-  for (const auto& [fd, r] : replacements) {
-    unlink(r.temporary.c_str());
-    close(fd);
+  for (CreatedFile& c : machine.created) {
+    if (!c.used) continue;
+    unlink(c.temporary);
+    close(c.descriptor);
+    c.used = false;
   }
-  replacements.clear();
 }
 
 }  // namespace pc

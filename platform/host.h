@@ -13,7 +13,7 @@ void HostSleepUntil(uint64_t deadlineUs);
 void HostAwaitInput(uint64_t deadlineUs);
 // The program looked for a key and there was none (KeyAvailable gave false).
 void HostKeyMissing();
-// The speaker changed at machine time timeUs: sounding at 1193181 / divisor Hz, or silent (0).
+// The speaker changed at machine time timeUs: sounding at pc::kTimerHz / divisor Hz, or silent (0).
 void HostSpeakerChanged(uint64_t timeUs, uint16_t divisor);
 // A run-time message written through DOS, for the host's error stream.
 void HostErrorText(const char* text);

@@ -188,30 +188,27 @@ void ApplyRelease(PcKey k) {
   m.port60 = static_cast<uint8_t>((k & 0xFF) | 0x80);
 }
 
-// Host-side view of which keys are down (and since when), so the host's own auto-repeat is ignored.
-bool arrivedDown[pc::kKeyCount];
-uint64_t arrivedDownUs[pc::kKeyCount];
-
 }  // namespace
 
 namespace pc {
 
 void KeyArrived(PcKey k, bool down) {
   Machine& m = machine;
-  bool& isDown = arrivedDown[KeyIndex(k)];
+  bool& isDown = m.arrivedDown[KeyIndex(k)];
   if (isDown == down) return;
   if (m.queueCount == sizeof m.queue / sizeof m.queue[0]) return;  // keys faster than any program reads
   isDown = down;
   const uint64_t now = HostNowUs();
-  if (down) arrivedDownUs[KeyIndex(k)] = now;
+  if (down) m.arrivedDownUs[KeyIndex(k)] = now;
   uint16_t slot = (m.queueHead + m.queueCount) % (sizeof m.queue / sizeof m.queue[0]);
-  m.queue[slot] = {now, k, down, arrivedDownUs[KeyIndex(k)]};
+  m.queue[slot] = {now, k, down, m.arrivedDownUs[KeyIndex(k)]};
   m.queueCount++;
 }
 
 void ReleaseAllKeys() {
   for (int i = 0; i < kKeyCount; i++)
-    if (arrivedDown[i]) KeyArrived(static_cast<PcKey>((i & 0xFF) | (i & 0x100 ? kExtended : 0)), false);
+    if (machine.arrivedDown[i])
+      KeyArrived(static_cast<PcKey>((i & 0xFF) | (i & 0x100 ? kExtended : 0)), false);
 }
 
 uint64_t NextKeyboardEventUs() {
@@ -252,10 +249,6 @@ void ApplyKeyboardInput(bool programLooks) {
       ApplyRelease(t.key);
     }
   }
-}
-
-void ResetKeyboardArrivals() {
-  for (bool& d : arrivedDown) d = false;
 }
 
 }  // namespace pc

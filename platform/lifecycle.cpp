@@ -10,14 +10,14 @@ namespace pc {
 
 Machine machine;
 
-// Power-on: a text screen with the cursor at the top left, nothing pressed, the speaker silent.
+// Power-on: a text screen with the cursor at the top left, nothing pressed, the speaker silent. All of
+// the machine's state is in machine and FrameBuffer; only the host's descriptors of files still being
+// created reach outside, so those are let go first.
 void ResetMachine(uint32_t startHundredths) {
   AbandonOpenFiles();
   std::memset(&machine, 0, sizeof machine);
   std::memset(FrameBuffer, 0, sizeof FrameBuffer);
   machine.startHundredths = startHundredths;
-  ResetKeyboardArrivals();
-  ResetSpeakerReport();
   SetVideoMode(0x03);
 }
 

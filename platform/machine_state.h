@@ -4,9 +4,13 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/scan_codes.h"
+
 namespace pc {
 
 inline constexpr uint64_t kNever = UINT64_MAX;
+// The timer's input clock: a divisor d on channel 2 sounds the speaker at kTimerHz / d.
+inline constexpr int kTimerHz = 1193181;
 
 // A physical key: its set-1 make code, with kExtended for keys sent behind an E0h prefix.
 using PcKey = uint16_t;
@@ -15,13 +19,15 @@ inline constexpr int kKeyCount = 512;
 inline constexpr int KeyIndex(PcKey key) { return (key & 0xFF) | ((key & kExtended) ? 0x100 : 0); }
 
 namespace key {
-inline constexpr PcKey kEsc = 0x01, kEnter = 0x1C, kLeftCtrl = 0x1D, kLeftShift = 0x2A, kRightShift = 0x36,
-                       kLeftAlt = 0x38, kSpace = 0x39, kCapsLock = 0x3A, kNumLock = 0x45, kScrollLock = 0x46,
-                       kC = 0x2E;
-inline constexpr PcKey kKeypad8 = 0x48, kKeypad2 = 0x50, kKeypad4 = 0x4B, kKeypad6 = 0x4D;
-inline constexpr PcKey kUp = kExtended | 0x48, kDown = kExtended | 0x50, kLeft = kExtended | 0x4B,
-                       kRight = kExtended | 0x4D, kKeypadEnter = kExtended | 0x1C,
-                       kRightCtrl = kExtended | 0x1D, kRightAlt = kExtended | 0x38;
+inline constexpr PcKey kEsc = kScanEsc, kEnter = kScanEnter, kLeftCtrl = 0x1D, kLeftShift = 0x2A,
+                       kRightShift = 0x36, kLeftAlt = 0x38, kSpace = 0x39, kCapsLock = 0x3A, kNumLock = 0x45,
+                       kScrollLock = 0x46, kC = 0x2E;
+// The keypad's 8, 2, 4, 6 share their make codes with the cursor keys, which come behind E0h.
+inline constexpr PcKey kKeypad8 = kScanUp, kKeypad2 = kScanDown, kKeypad4 = kScanLeft, kKeypad6 = kScanRight;
+inline constexpr PcKey kUp = kExtended | kScanUp, kDown = kExtended | kScanDown,
+                       kLeft = kExtended | kScanLeft, kRight = kExtended | kScanRight,
+                       kKeypadEnter = kExtended | kScanEnter, kRightCtrl = kExtended | 0x1D,
+                       kRightAlt = kExtended | 0x38;
 // Ctrl+Pause sends E0 46 E0 C6 on a PC keyboard; plain Pause has its own sequence.
 inline constexpr PcKey kBreak = kExtended | 0x46, kPause = kExtended | 0x45;
 }  // namespace key
@@ -33,6 +39,16 @@ struct TextCell {
 inline constexpr int kTextColumns = 80;
 extern const uint8_t kTextPalette[16][3];  // the text colours, 6-bit
 inline constexpr int kTextRows = 25;
+
+// A file being created: written under a temporary name beside its own until it is closed.
+inline constexpr int kPathBytes = 4096;  // the longest path the host's calls take, with its 0
+struct CreatedFile {
+  bool used;
+  int descriptor;  // the host's: ResetMachine closes it (AbandonOpenFiles) before it zeroes the machine
+  char temporary[kPathBytes];
+  char final[kPathBytes];
+};
+inline constexpr int kMaxCreatedFiles = 15;  // DOS's 20 handles less the 5 it opens itself
 
 struct KeyTransition {
   uint64_t timeUs;
@@ -75,18 +91,25 @@ struct Machine {
   uint64_t nextRepeatUs;
   bool lastPollEmpty;
 
+  // Keyboard: the host's side, the keys it has reported down and since when, so that its own
+  // auto-repeat is ignored
+  bool arrivedDown[kKeyCount];
+  uint64_t arrivedDownUs[kKeyCount];
+
   // Time of day (hundredths of a second since midnight) at machine time 0
   uint32_t startHundredths;
 
   // Speaker: port 61h and timer channel 2
   uint8_t port61;
   uint16_t timerDivisor;
+  uint16_t reportedDivisor;  // what the host was last told: 0 silent
 
   // Random numbers
   uint64_t randomState;
 
   // DOS
   uint16_t ioError;
+  CreatedFile created[kMaxCreatedFiles];
 };
 
 extern Machine machine;
@@ -102,11 +125,9 @@ uint64_t NextKeyboardEventUs();
 // Applies arrived transitions and typematic repeats that are due, by the one-at-a-time rule.
 void ApplyKeyboardInput(bool programLooks);
 bool KeyboardInputPending();
-void ResetKeyboardArrivals();
 
 // Time of day now, hundredths since midnight.
 uint32_t TimeOfDayHundredths();
-void ResetSpeakerReport();
 
 // Files still being created when the program ends are dropped, leaving their old versions.
 void AbandonOpenFiles();

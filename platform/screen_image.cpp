@@ -33,17 +33,19 @@ std::string Cp437ToUtf8(uint8_t code) {
   return std::string(1, static_cast<char>(code));
 }
 
+std::array<Rgb, 256> PaletteRgb() {
+  std::array<Rgb, 256> colours;
+  for (size_t i = 0; i < colours.size(); i++) colours[i] = RegisterRgb(machine.dac[i]);
+  return colours;
+}
+
 void RenderGraphicsRgba(uint8_t* rgba) {
-  uint8_t colours[256][4];
-  for (int i = 0; i < 256; i++) {
-    for (int c = 0; c < 3; c++) colours[i][c] = Expand6(machine.dac[i][c]);
-    colours[i][3] = 255;
-  }
+  const std::array<Rgb, 256> colours = PaletteRgb();
   for (int i = 0; i < kFrameBufferSize; i++) {
-    const uint8_t* colour = colours[FrameBuffer[i]];
-    rgba[4 * i] = colour[0];
-    rgba[4 * i + 1] = colour[1];
-    rgba[4 * i + 2] = colour[2];
+    const Rgb colour = colours[FrameBuffer[i]];
+    rgba[4 * i] = colour.r;
+    rgba[4 * i + 1] = colour.g;
+    rgba[4 * i + 2] = colour.b;
     rgba[4 * i + 3] = 255;
   }
 }
@@ -54,24 +56,33 @@ RgbImage RenderScreen() {
     image.width = kScreenWidth;
     image.height = kScreenHeight;
     image.rgb.resize(kFrameBufferSize * 3);
-    for (size_t i = 0; i < kFrameBufferSize; i++)
-      for (size_t c = 0; c < 3; c++) image.rgb[3 * i + c] = Expand6(machine.dac[FrameBuffer[i]][c]);
+    const std::array<Rgb, 256> colours = PaletteRgb();
+    for (size_t i = 0; i < kFrameBufferSize; i++) {
+      const Rgb colour = colours[FrameBuffer[i]];
+      image.rgb[3 * i] = colour.r;
+      image.rgb[3 * i + 1] = colour.g;
+      image.rgb[3 * i + 2] = colour.b;
+    }
     return image;
   }
+  std::array<Rgb, 16> textColours;
+  for (size_t i = 0; i < textColours.size(); i++) textColours[i] = RegisterRgb(kTextPalette[i]);
   image.width = kTextColumns * 8;
   image.height = kTextRows * 16;
   image.rgb.resize(static_cast<size_t>(image.width * image.height * 3));
   for (int row = 0; row < kTextRows; row++) {
     for (int col = 0; col < kTextColumns; col++) {
       const TextCell cell = machine.text[row][col];
-      const uint8_t* fg = kTextPalette[cell.attribute & 15];
-      const uint8_t* bg = kTextPalette[(cell.attribute >> 4) & 7];
+      const Rgb fg = textColours[cell.attribute & 15];
+      const Rgb bg = textColours[(cell.attribute >> 4) & 7];
       for (int y = 0; y < 16; y++) {
         const uint8_t bits = FontGlyphRow(cell.character, static_cast<uint8_t>(y / 2));
         uint8_t* out = &image.rgb[static_cast<size_t>(((row * 16 + y) * image.width + col * 8) * 3)];
         for (int x = 0; x < 8; x++) {
-          const uint8_t* colour = (bits & (0x80 >> x)) ? fg : bg;
-          for (int c = 0; c < 3; c++) out[3 * x + c] = Expand6(colour[c]);
+          const Rgb colour = (bits & (0x80 >> x)) ? fg : bg;
+          out[3 * x] = colour.r;
+          out[3 * x + 1] = colour.g;
+          out[3 * x + 2] = colour.b;
         }
       }
     }

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/machine_state.h"
+
 namespace pc {
 namespace {
 
-constexpr double kTimerHz = 1193181.0;
 constexpr int kHalfWidth = 8;     // samples each side of a step
 constexpr int kPhases = 64;       // table resolution within one sample
 constexpr int kRing = 1 << 12;    // residual ring; far more than any look-ahead needs
@@ -41,7 +42,7 @@ const StepTable kStep;
 }  // namespace
 
 SpeakerSynth::SpeakerSynth(int sampleRateHz, float volume)
-    : ticksPerSample_(kTimerHz / sampleRateHz),
+    : ticksPerSample_(static_cast<double>(kTimerHz) / sampleRateHz),
       volume_(volume),
       envStep_(static_cast<float>(1.0 / (0.0015 * sampleRateHz))),
       ramp_(kRing, 0.0f),

@@ -6,11 +6,14 @@
 
 namespace pc {
 
+// The square wave's height (full scale 1): the speaker's loudness in every host.
+inline constexpr float kSpeakerVolume = 0.25f;
+
 class SpeakerSynth {
  public:
-  explicit SpeakerSynth(int sampleRateHz, float volume = 0.25f);
+  explicit SpeakerSynth(int sampleRateHz, float volume = kSpeakerVolume);
 
-  // The speaker starts sounding at 1193181 / divisor Hz, changes pitch, or falls silent (divisor 0)
+  // The speaker starts sounding at kTimerHz / divisor Hz, changes pitch, or falls silent (divisor 0)
   // at a time counted in samples from the synth's start. Changes come in time order.
   void Change(double atSample, uint16_t divisor);
   // The next count samples; changes up to a few samples past them should already be known.

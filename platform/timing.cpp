@@ -8,16 +8,13 @@ namespace {
 
 using pc::machine;
 
-constexpr uint32_t kTimerHz = 1193181;
 constexpr uint32_t kHundredthsPerDay = 24u * 60 * 60 * 100;
-
-uint16_t reportedDivisor;  // what the host was last told: 0 silent
 
 void ReportSpeaker() {
   const bool sounding = (machine.port61 & 3) == 3;
   const uint16_t divisor = sounding ? machine.timerDivisor : 0;
-  if (divisor == reportedDivisor) return;
-  reportedDivisor = divisor;
+  if (divisor == machine.reportedDivisor) return;
+  machine.reportedDivisor = divisor;
   HostSpeakerChanged(HostNowUs(), divisor);
 }
 
@@ -37,8 +34,6 @@ uint32_t TimeOfDayHundredths() {
   return static_cast<uint32_t>((machine.startHundredths + HostNowUs() / 10'000) % kHundredthsPerDay);
 }
 
-void ResetSpeakerReport() { reportedDivisor = 0; }
-
 }  // namespace pc
 
 void WaitMs(uint16_t ms) {
@@ -51,7 +46,7 @@ void WaitMs(uint16_t ms) {
 void SpeakerOn(uint16_t hz) {
   machine.lastPollEmpty = false;
   if (hz <= 18) return;  // the divisor would not fit in 16 bits
-  const uint16_t divisor = static_cast<uint16_t>(kTimerHz / hz);
+  const uint16_t divisor = static_cast<uint16_t>(pc::kTimerHz / hz);
   // From silence: gate the timer to the speaker (port 61h bits 0 and 1) and program channel 2
   // (B6h to port 43h). While it sounds, a new divisor through port 42h only changes the pitch.
   if ((machine.port61 & 3) == 0) machine.port61 |= 3;

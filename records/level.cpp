@@ -4,14 +4,13 @@
 
 #include "assets/images.h"
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 #include "records/records_state.h"
 #include "screen/draw.h"
 #include "screen/image.h"
 #include "shell/settings.h"
 
 namespace {
-
-constexpr uint8_t kScanUp = 72, kScanDown = 80, kScanEnter = 28, kScanEsc = 1;
 
 // Bar L: L + 4 segments at x 12L + 96, from row 94 - 4L down in steps of 4, all ending on row 109.
 void PaintBar(int16_t bar, uint8_t color) {

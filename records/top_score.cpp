@@ -7,13 +7,10 @@
 #include "assets/images.h"
 #include "game/game_state.h"
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 #include "records/records_state.h"
 #include "screen/draw.h"
 #include "screen/image.h"
-
-namespace {
-constexpr uint8_t kScanEnter = 28, kScanEsc = 1;
-}
 
 void LoadTopScore() {
   FileOpenExisting(TopScoreFile, kTopScorePath);
@@ -70,6 +67,11 @@ void DisplayTopScore() {
   std::snprintf(digits, sizeof digits, "%d", static_cast<int>(TopScore));
   DrawText(digits, 7, 6, ColorInk);
   WaitMs(200);
+  WaitForEnterOrEsc();
+}
+
+void WaitForEnterOrEsc() {
+  // Keys typed before are taken one by one; each ends the wait only with Esc or Enter down.
   do ReadKeyChar();
   while (LastScanCode() != kScanEsc && LastScanCode() != kScanEnter);
 }

@@ -10,3 +10,6 @@ void ResetTopScore();
 void SaveTopScore();
 void ShowTopScore();
 void DisplayTopScore();
+// Takes keys until one leaves Enter or Esc as the keyboard's last byte; the top score and Game Over
+// screens both end so.
+void WaitForEnterOrEsc();

@@ -10,7 +10,7 @@ namespace {
 
 constexpr uint8_t kBitMask[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
 
-inline int32_t Offset(int32_t x, int32_t y) { return 320 * y + x; }
+inline int32_t Offset(int32_t x, int32_t y) { return kScreenWidth * y + x; }
 inline bool OnScreen(int32_t offset) { return offset >= 0 && offset < kFrameBufferSize; }
 
 inline void Plot(int32_t x, int32_t y, uint8_t color) {

@@ -14,11 +14,11 @@
 #include <cstring>
 
 #include "platform/machine.h"
+#include "screen/draw.h"
 
 namespace {
 
 constexpr int64_t kTargetSize = kFrameBufferSize;
-constexpr uint8_t kTransparent = 255;
 constexpr uint8_t kPaletteMarker = 0x0C;
 
 // n pixels of value v at p, all inside the target. Runs are mostly a few pixels long, where a
@@ -66,7 +66,7 @@ void ShowImage(int16_t x, int16_t y, const EmbeddedImage& image, uint8_t* target
 
   const uint16_t width = static_cast<uint16_t>((bytes[8] | bytes[9] << 8) + 1);
   const int rows = bytes[10] + 1;
-  int64_t dest = (int64_t{y} << 8) + (int64_t{y} << 6) + x;  // 320 * y + x
+  int64_t dest = int64_t{kScreenWidth} * y + x;
   uint32_t read = 128;
   uint16_t rowCount = 0;
   int rowsDone = 0;
@@ -85,7 +85,7 @@ void ShowImage(int16_t x, int16_t y, const EmbeddedImage& image, uint8_t* target
           if (dest + n >= limit) break;
           const uint8_t v = bytes[read + 1];
           read += 2;
-          if (v != kTransparent) FillInside(target + dest, n, v);
+          if (v != ColorTransparent) FillInside(target + dest, n, v);
           dest += n;
         } else {
           if (dest + 1 >= limit) break;
@@ -103,7 +103,7 @@ void ShowImage(int16_t x, int16_t y, const EmbeddedImage& image, uint8_t* target
       const uint8_t n = token & 0x3F;
       const uint8_t v = bytes[read++];
       rowCount = static_cast<uint16_t>(rowCount + n);
-      if (v != kTransparent) Fill(target, dest, n, v);
+      if (v != ColorTransparent) Fill(target, dest, n, v);
       dest += n;
     } else {
       if (dest >= 0 && dest < kTargetSize) target[dest] = token;

@@ -5,6 +5,7 @@
 #include "assets/images.h"
 #include "game/play.h"
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 #include "records/level.h"
 #include "records/top_score.h"
 #include "screen/draw.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr uint8_t kScanDown = 80, kScanUp = 72, kScanEnter = 28, kScanEsc = 1;
 constexpr int16_t kNewGame = 0, kTopScore = 3, kLevel = 6, kShutDown = 9, kSound = 12;
 
 // Bar of MenuCursor / 3: x 110-221, 21 rows each, touching.

@@ -20,7 +20,7 @@ namespace test {
 
 namespace key = pc::key;
 
-inline uint8_t Pixel(int x, int y) { return FrameBuffer[320 * y + x]; }
+inline uint8_t Pixel(int x, int y) { return FrameBuffer[kScreenWidth * y + x]; }
 
 // A fresh directory for one test, removed with everything in it afterwards (a read-only "Top.dat"
 // included).

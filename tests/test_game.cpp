@@ -141,7 +141,7 @@ TEST_F(Game, EscRightAfterReachingTheFoodStillScoresWithItsBeep) {
   EXPECT_EQ(Score, 9);
   EXPECT_EQ(SnakeY[1], 77) << "no move after Esc";
   ASSERT_FALSE(headless::SpeakerLog().empty());
-  EXPECT_EQ(headless::SpeakerLog()[0].divisor, 1193181 / 5000);
+  EXPECT_EQ(headless::SpeakerLog()[0].divisor, pc::kTimerHz / 5000);
   EXPECT_EQ(headless::SpeakerLog()[0].timeUs, 22 * kStepMs * 1000);
 }
 
@@ -260,7 +260,7 @@ TEST_F(Game, AFieldWithoutAFreeFoodCellEndsTheGame) {
   PlaceFood();
   EXPECT_TRUE(SnakeState == "Dead");
   // One free cell left: it is found, whatever the random draws.
-  FrameBuffer[320 * FoodRowY[23] + FoodColumnX[44] + 1] = ColorLcd;
+  FrameBuffer[kScreenWidth * FoodRowY[23] + FoodColumnX[44] + 1] = ColorLcd;
   SnakeState = "Alive";
   PlaceFood();
   EXPECT_TRUE(SnakeState == "Alive");

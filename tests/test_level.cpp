@@ -21,7 +21,7 @@ char BarFill(int bar, const uint8_t* picture) {
     for (int x = 12 * bar + 96; x <= 12 * bar + 99; x++) {
       ink &= Pixel(x, y) == ColorInk;
       lcd &= Pixel(x, y) == ColorLcd;
-      same &= Pixel(x, y) == picture[320 * y + x];
+      same &= Pixel(x, y) == picture[kScreenWidth * y + x];
     }
   return same ? 'p' : ink ? 'i' : lcd ? 'l' : '?';
 }
@@ -45,7 +45,7 @@ class LevelScreenTest : public test::MachineTest {
         const int bar = (x - 96) / 12;
         const bool fill =
             x >= 108 && (x - 96) % 12 < 4 && bar <= 9 && y % 2 == 1 && y >= 95 - 4 * bar && y <= 109;
-        if (!fill && Pixel(x, y) != picture_[320 * y + x]) return false;
+        if (!fill && Pixel(x, y) != picture_[kScreenWidth * y + x]) return false;
       }
     return true;
   }

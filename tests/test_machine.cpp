@@ -334,7 +334,7 @@ TEST_F(Speaker, EighteenHertzChangesNothingNineteenLoadsTheDivisor) {
   SpeakerOn(19);
   EXPECT_EQ(pc::machine.port61 & 3, 3);
   ASSERT_EQ(headless::SpeakerLog().size(), 1u);
-  EXPECT_EQ(headless::SpeakerLog()[0].divisor, 1193181 / 19);
+  EXPECT_EQ(headless::SpeakerLog()[0].divisor, pc::kTimerHz / 19);
   SpeakerOn(19);
   EXPECT_EQ(headless::SpeakerLog().size(), 1u) << "the same tone again is no change";
   pc::machine.port61 |= 0x30;

@@ -181,7 +181,7 @@ TEST_F(Primitives, BarSegmentBlockAndFoodMarkWriteExactlyTheirPixels) {
 }
 
 TEST_F(Primitives, ToggleRectInvertsLcdAndInkAndIgnoresEmptyRectangles) {
-  FrameBuffer[320 * 10 + 10] = ColorLcd;
+  FrameBuffer[kScreenWidth * 10 + 10] = ColorLcd;
   ToggleRect(10, 10, 10, 10);
   EXPECT_EQ(Pixel(10, 10), ColorInk);
   ToggleRect(10, 10, 10, 10);

@@ -10,7 +10,7 @@ namespace {
 using headless::SpeakerChange;
 
 std::vector<SpeakerChange> Log() { return headless::SpeakerLog(); }
-constexpr uint16_t Divisor(int hz) { return static_cast<uint16_t>(1193181 / hz); }
+constexpr uint16_t Divisor(int hz) { return static_cast<uint16_t>(pc::kTimerHz / hz); }
 
 using Sound = test::MachineTest;
 

@@ -31,11 +31,16 @@ struct SpeakerChange {
   uint16_t divisor;  // 0: silent
 };
 
+// The time of day at the start of a run unless it is given: noon, in hundredths of a second.
+inline constexpr uint32_t kDefaultStartHundredths = 12u * 60 * 60 * 100;
+// How long a key press is held unless it says.
+inline constexpr uint64_t kDefaultHoldMs = 50;
+
 // Resets the machine and the clock to 0 and forgets every event and output.
-void Start(uint32_t startHundredths = 12u * 60 * 60 * 100);
+void Start(uint32_t startHundredths = kDefaultStartHundredths);
 // Adds events; they are delivered in time order, events of the same time in the order added.
 void Schedule(Event event);
-void Press(uint64_t atMs, std::vector<pc::PcKey> keys, uint64_t holdMs = 50);
+void Press(uint64_t atMs, std::vector<pc::PcKey> keys, uint64_t holdMs = kDefaultHoldMs);
 void EndAt(uint64_t atMs);
 void CallAt(uint64_t atMs, std::function<void()> call);
 

@@ -48,7 +48,7 @@ constexpr int kSampleRateHz = 48000;
 
 struct Options {
   std::string script, screen, text, speaker, wav;
-  uint32_t startHundredths = 12u * 360000;
+  uint32_t startHundredths = headless::kDefaultStartHundredths;
 };
 
 bool ParseTime(const std::string& s, uint32_t* hundredths) {

@@ -77,7 +77,7 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
       return false;
     };
     ScriptLine line{};
-    line.holdMs = 50;
+    line.holdMs = kDefaultHoldMs;
     uint64_t t;
     const bool relative = w[0][0] == '+';
     if (!ParseNumber(relative ? w[0].substr(1) : w[0], &t)) return fail("bad time \"" + w[0] + "\"");

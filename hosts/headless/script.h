@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/headless/headless_host.h"
 #include "platform/machine_state.h"
 
 namespace headless {
@@ -12,7 +13,7 @@ struct ScriptLine {
   enum Kind { kPress, kDown, kUp, kShot, kEnd } kind;
   uint64_t timeMs;
   std::vector<pc::PcKey> keys;  // a named key can be a chord (ctrl-c: Ctrl, then C)
-  uint64_t holdMs = 50;
+  uint64_t holdMs = kDefaultHoldMs;
   std::string file;
 };
 

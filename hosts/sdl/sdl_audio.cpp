@@ -27,7 +27,6 @@ constexpr uint64_t kLatencyUs = 8000;
 // callbacks then come later and later); 500 ppm covers any real sound card. A faster device clock is
 // followed at once.
 constexpr double kDriftAllowance = 5e-4;
-constexpr float kVolume = 0.25f;
 
 struct Change {
   uint64_t timeUs;
@@ -130,7 +129,7 @@ bool OpenAudio(std::string* why) {
     return false;
   }
   a->rateHz = have.freq;
-  a->synth = std::make_unique<pc::SpeakerSynth>(have.freq, kVolume);
+  a->synth = std::make_unique<pc::SpeakerSynth>(have.freq, pc::kSpeakerVolume);
   a.release();
   SDL_PauseAudioDevice(audio->device, 0);
   return true;

@@ -10,6 +10,7 @@
 #include "hosts/sdl/sdl_video.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -197,11 +198,9 @@ void FillSource(const SDL_PixelFormat* format, int* width, int* height) {
            static_cast<uint32_t>(b) << format->Bshift | format->Amask;
   };
   if (pc::machine.videoMode == 0x13) {
+    const std::array<pc::Rgb, 256> palette = pc::PaletteRgb();
     uint32_t colours[256];
-    for (int i = 0; i < 256; i++) {
-      const uint8_t* c = pc::machine.dac[i];
-      colours[i] = pack(pc::Expand6(c[0]), pc::Expand6(c[1]), pc::Expand6(c[2]));
-    }
+    for (size_t i = 0; i < palette.size(); i++) colours[i] = pack(palette[i].r, palette[i].g, palette[i].b);
     video->source.resize(kFrameBufferSize);
     for (int i = 0; i < kFrameBufferSize; i++)
       video->source[static_cast<size_t>(i)] = colours[FrameBuffer[i]];

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "screen/draw.h"
 #include "screen/image.h"
 
 namespace {
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
 
-    if (std::memchr(out, 255, kFrameBufferSize)) Fail("transparent 255 written", at);
+    if (std::memchr(out, ColorTransparent, kFrameBufferSize)) Fail("transparent 255 written", at);
 
     // The picture's first pixel goes to 320 * y + x; the drawing position only moves forward.
     const int64_t origin = int64_t{at.y} * kScreenWidth + at.x;
