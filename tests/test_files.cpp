@@ -116,6 +116,24 @@ TEST_F(Files, CreateReplacesTheOldFileOnlyWhenClosed) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "no temporary file left";
 }
 
+TEST_F(Files, FifteenSavesAtOnceAndTheSixteenthIsTooManyFiles) {
+  static_assert(pc::kMaxCreatedFiles == 15, "DOS's 20 handles less its own 5");
+  DosFile files[pc::kMaxCreatedFiles + 1] = {};
+  for (int i = 0; i < pc::kMaxCreatedFiles; i++) FileCreate(files[i], ("f" + std::to_string(i)).c_str());
+  ASSERT_EQ(TakeIoError(), 0);
+  FileCreate(files[pc::kMaxCreatedFiles], "one-more");
+  EXPECT_EQ(TakeIoError(), 4);
+  EXPECT_FALSE(files[pc::kMaxCreatedFiles].open);
+  EXPECT_EQ(EntriesHere(), pc::kMaxCreatedFiles) << "no temporary file for the refused one";
+  FileClose(files[0]);
+  FileCreate(files[pc::kMaxCreatedFiles], "one-more");
+  EXPECT_EQ(TakeIoError(), 0) << "a closed save frees its place";
+  for (int i = 1; i <= pc::kMaxCreatedFiles; i++) FileClose(files[i]);
+  EXPECT_EQ(TakeIoError(), 0);
+  EXPECT_TRUE(std::filesystem::exists("f14") && std::filesystem::exists("one-more"));
+  EXPECT_EQ(EntriesHere(), pc::kMaxCreatedFiles + 1) << "every save in place, no temporary file left";
+}
+
 TEST_F(Files, ProcessKilledBeforeTheCloseLeavesTheOldFile) {
   WriteBytes("Top.dat", "old!");
   pid_t child = fork();
