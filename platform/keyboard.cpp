@@ -211,6 +211,11 @@ void ReleaseAllKeys() {
       KeyArrived(static_cast<PcKey>((i & 0xFF) | (i & 0x100 ? kExtended : 0)), false);
 }
 
+void StopTypematic() {
+  machine.typematicStopped = true;
+  machine.repeatKey = 0;
+}
+
 uint64_t NextKeyboardEventUs() {
   if (machine.repeatKey == 0 || machine.queueCount > 0) return kNever;
   return machine.nextRepeatUs;
@@ -243,7 +248,7 @@ void ApplyKeyboardInput(bool programLooks) {
     m.queueCount--;
     if (t.down) {
       ApplyMake(t.key, false);
-      m.repeatKey = Repeats(t.key) ? t.key : 0;
+      m.repeatKey = Repeats(t.key) && !m.typematicStopped ? t.key : 0;
       m.nextRepeatUs = t.timeUs + kRepeatDelayUs;
     } else {
       ApplyRelease(t.key);

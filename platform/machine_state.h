@@ -90,6 +90,7 @@ struct Machine {
   PcKey repeatKey;     // 0: nothing repeats
   uint64_t nextRepeatUs;
   bool lastPollEmpty;
+  bool typematicStopped;
 
   // Keyboard: the host's side, the keys it has reported down and since when, so that its own
   // auto-repeat is ignored
@@ -120,6 +121,8 @@ void ResetMachine(uint32_t startHundredths);
 void KeyArrived(PcKey key, bool down);
 // Every key that is down goes up (the window lost the keyboard).
 void ReleaseAllKeys();
+// From now on no key repeats, whatever is held (the headless host: the script is over).
+void StopTypematic();
 // The machine time at which the keyboard next does something by itself (typematic), or kNever.
 uint64_t NextKeyboardEventUs();
 // Applies arrived transitions and typematic repeats that are due, by the one-at-a-time rule.

@@ -32,9 +32,15 @@ class Headless : public ::testing::Test {
   // Runs korvo-headless in the test's directory with the script given as text.
   Result Run(const std::string& script, const std::string& args = "") {
     std::ofstream(dir_ / "run.script") << script;
-    const std::string command = "cd '" + dir_.string() + "' && '" KORVO_HEADLESS "' --script run.script " +
-                                args + " >stdout.txt 2>stderr.txt";
-    const int raw = std::system(command.c_str());
+    return Shell("\"$KH\" --script run.script " + args);
+  }
+  // Runs a shell command in the test's directory, korvo-headless as $KH. A run that does not end
+  // within a minute is killed (status 137), so a run that would go on for ever fails instead of hanging.
+  Result Shell(const std::string& command) {
+    const std::string line = "cd '" + dir_.string() +
+                             "' && KH='" KORVO_HEADLESS "' timeout -s KILL 60 sh -c '" + command +
+                             "' >stdout.txt 2>stderr.txt";
+    const int raw = std::system(line.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "stdout.txt"), Slurp(dir_ / "stderr.txt")};
   }
   test::ScratchDirectory scratch_;
@@ -131,6 +137,143 @@ TEST_F(Headless, BadScriptLinesAreReportedWithTheirNumberAndNothingRuns) {
   EXPECT_NE(Run("1 esc press\n1 wiggle\n").err.find("line 2"), std::string::npos);
   EXPECT_EQ(Run("", "--time 25:00:00.00").status, 2);
   EXPECT_EQ(Run("", "--frobnicate").status, 2);
+}
+
+// A script that would create "Top.dat" (the top score from the menu): a bad argument must stop before.
+constexpr char kTopScoreScript[] = "100 down press\n200 enter press\n300 esc press\n";
+
+TEST_F(Headless, BadArgumentsAreNamedWithWhatIsExpectedAndNothingRuns) {
+  const struct {
+    const char* args;
+    const char* message;
+  } bad[] = {
+      {"--time +1:+2:+3.+4", "--time \"+1:+2:+3.+4\": expected HH:MM:SS.hh, two digits each"},
+      {"--time \" 1: 2: 3. 4\"", "expected HH:MM:SS.hh"},
+      {"--time -0:00:00.00", "expected HH:MM:SS.hh"},
+      {"--time 12:00:00.000", "expected HH:MM:SS.hh"},
+      {"--time 25:00:00.00", "--time \"25:00:00.00\": the hour must be 00 to 23"},
+      {"--time 12:60:00.00", "the minutes must be 00 to 59"},
+      {"--time 12:00:60.00", "the seconds must be 00 to 59"},
+      {"--time", "--time needs a time of day"},
+      {"--time 08:00:00.00 --time 09:00:00.00", "--time is given twice"},
+      {"--screen \"\"", "--screen needs a file name for the PNG picture, not an empty one"},
+      {"--wav", "--wav needs a file name"},
+      {"--text a.txt --text b.txt", "--text is given twice"},
+      {"--frobnicate", "unknown argument \"--frobnicate\""},
+      {"--help", "\"--help\" takes no other argument"},
+      {"--screen /nonexistent/x.png", "--screen /nonexistent/x.png: No such file or directory"},
+      {"--text .", "--text .: is a directory"},
+      {"--speaker sub/", "--speaker sub/: is a directory"},
+  };
+  fs::create_directory(dir_ / "sub");
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.args);
+    Result r = Run(kTopScoreScript, b.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "Top.dat")) << "the program ran";
+  }
+  Result good = Run(kTopScoreScript, "--time 23:59:59.99 --text t.txt");
+  EXPECT_EQ(good.status, 124) << good.err;
+  EXPECT_TRUE(fs::exists(dir_ / "Top.dat"));
+}
+
+TEST_F(Headless, ScriptFileErrorsNameTheFileAndTheCause) {
+  fs::create_directory(dir_ / "sub");
+  std::ofstream(dir_ / "secret.script") << "100 esc press\n";
+  chmod((dir_ / "secret.script").c_str(), 0);
+  const struct {
+    const char* command;
+    const char* message;
+  } bad[] = {
+      {"\"$KH\" --script sub", "--script sub: is a directory"},
+      {"\"$KH\" --script missing.script", "--script missing.script: No such file or directory"},
+      {"\"$KH\" --script - <&-", "--script standard input: is closed"},
+      {"\"$KH\" --script - <sub", "--script standard input: is a directory"},
+      {"head -c 70000000 /dev/zero | \"$KH\" --script -", "--script standard input: longer than 64 MiB"},
+      {geteuid() == 0 ? nullptr : "\"$KH\" --script secret.script",
+       "--script secret.script: Permission denied"},
+  };
+  for (const auto& b : bad) {
+    if (b.command == nullptr) continue;  // root reads any file
+    SCOPED_TRACE(b.command);
+    Result r = Shell(b.command);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(Headless, ScriptTimesPastTheLongestRunAreRefusedByLine) {
+  std::string many;
+  for (int i = 0; i < 100; i++) many += "+999999999999 esc press\n";
+  const struct {
+    std::string script;
+    const char* message;
+  } bad[] = {
+      {many, "line 1: time 999999999999 ms is past the longest run, 86400000 ms"},
+      {"100 esc press\n+86400000 esc press\n", "line 2: time 86400100 ms is past the longest run"},
+      {"86399990 esc press\n", "line 1: the release at 86400040 ms is past the longest run"},
+      {"10 esc press 86400000\n", "line 1: the release at 86400010 ms"},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.message);
+    Result r = Run(b.script);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("run.script: " + std::string(b.message)), std::string::npos) << r.err;
+  }
+  Result last = Run("86400000 end\n");
+  EXPECT_EQ(last.err, "stopped: end at 86400000 ms\n") << "the longest run itself is allowed";
+}
+
+TEST_F(Headless, AKeyStillHeldWhenTheScriptRunsOutEndsTheRun) {
+  const char* held[] = {
+      "100 enter down\n",                               // menu, then every game step pauses
+      "100 down down\n",                                // the menu's cursor
+      "100 enter press\n200 up down\n",                 // a game, turning up for ever
+      "100 enter press\n200 enter down\n",              // a paused game
+      "100 down press\n200 enter press\n300 a down\n",  // the top score screen
+  };
+  for (const char* script : held) {
+    SCOPED_TRACE(script);
+    Result r = Run(script);
+    EXPECT_EQ(r.status, 124) << "137: still running after a minute";
+    EXPECT_EQ(r.err.substr(0, 9), "stopped: ") << r.err;
+  }
+}
+
+TEST_F(Headless, ShotPathsAndWavLengthAreCheckedBeforeTheRun) {
+  Result r = Run(std::string(kTopScoreScript) + "400 shot /nonexistent/shot.png\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("run.script: shot at 400 ms: /nonexistent/shot.png: No such file"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "Top.dat"));
+  // 16-bit samples at 48 kHz pass the WAV format's 4 GiB after 44,739 s.
+  r = Run(std::string(kTopScoreScript) + "44740000 end\n", "--wav long.wav");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--wav long.wav: the script runs to 44740000 ms, longer than a WAV file can hold"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "Top.dat"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3) << "run.script and the two outputs only";
+}
+
+TEST_F(Headless, AnOutputThatCannotBeWrittenWholeLeavesTheOlderFile) {
+  // A file-size limit of one block plays the full disk: "Top.dat" and the text fit, the picture and
+  // the sound do not.
+  for (const char* name : {"closing.png", "sound.wav"}) std::ofstream(dir_ / name) << "older";
+  Result r = Shell(
+      "ulimit -f 1; printf \"100 esc press\\n200 esc press\\n\" | \"$KH\" --script - "
+      "--screen closing.png --text closing.txt --wav sound.wav");
+  EXPECT_EQ(r.status, 2) << r.err;
+  for (const char* name : {"closing.png", "sound.wav"}) {
+    EXPECT_EQ(Slurp(dir_ / name), "older") << name;
+    EXPECT_NE(r.err.find(std::string("korvo-headless: ") + name + ": File too large"), std::string::npos)
+        << r.err;
+  }
+  EXPECT_NE(r.err.find("the program itself ended with status 0"), std::string::npos) << r.err;
+  // Nothing else: no part of any output left beside it.
+  EXPECT_NE(Slurp(dir_ / "closing.txt").find("Korvo Snake"), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 5) << "three outputs, stdout.txt, stderr.txt";
 }
 
 TEST_F(Headless, ReadOnlyTopDatEndsWithRuntimeError5OverTheGraphicsScreen) {

@@ -12,8 +12,10 @@ namespace {
 
 struct State {
   uint64_t nowUs = 0;
-  std::vector<Event> events;  // sorted by time, stable
-  size_t next = 0;            // first event not yet delivered
+  // Events not yet delivered, by time and then in the order added: a million go in and out in
+  // O(n log n), however they overlap.
+  std::map<std::pair<uint64_t, uint64_t>, Event> events;
+  uint64_t added = 0;
   std::vector<SpeakerChange> speaker;
   std::string errors;
   bool echoErrors = false;
@@ -45,9 +47,12 @@ void Deliver(const Event& event) {
 
 // Delivers every event due by the given time; the clock ends there.
 void AdvanceTo(uint64_t timeUs) {
-  while (state.next < state.events.size() && state.events[state.next].timeUs <= timeUs) {
-    const Event& event = state.events[state.next++];
-    Deliver(event);
+  while (!state.events.empty() && state.events.begin()->first.first <= timeUs) {
+    auto node = state.events.extract(state.events.begin());
+    // Once the script is over a key still held stops repeating, so it cannot keep the run going:
+    // the program takes what is in the buffer, then finds no key and the run stops.
+    if (state.events.empty() && state.stopOnMissingKey) pc::StopTypematic();
+    Deliver(node.mapped());
   }
   state.nowUs = std::max(state.nowUs, timeUs);
 }
@@ -60,9 +65,8 @@ void Start(uint32_t startHundredths) {
 }
 
 void Schedule(Event event) {
-  auto at = std::upper_bound(state.events.begin() + static_cast<long>(state.next), state.events.end(),
-                             event.timeUs, [](uint64_t t, const Event& e) { return t < e.timeUs; });
-  state.events.insert(at, std::move(event));
+  const uint64_t timeUs = event.timeUs;
+  state.events.emplace(std::make_pair(timeUs, state.added++), std::move(event));
 }
 
 void Press(uint64_t atMs, std::vector<pc::PcKey> keys, uint64_t holdMs) {
@@ -118,14 +122,13 @@ void HostSleepUntil(uint64_t deadlineUs) { headless::AdvanceTo(deadlineUs); }
 void HostAwaitInput(uint64_t deadlineUs) {
   // Nothing can change until the next scripted event; without one the program would wait forever.
   // A held key's typematic repeats do not keep the run going once the script is over.
-  if (state.next == state.events.size()) throw headless::Stop{state.nowUs, "waiting for a key"};
-  headless::AdvanceTo(std::min(deadlineUs, state.events[state.next].timeUs));
+  if (state.events.empty()) throw headless::Stop{state.nowUs, "waiting for a key"};
+  headless::AdvanceTo(std::min(deadlineUs, state.events.begin()->first.first));
 }
 
 // A program that looks for a key after the script is over would only ever find none.
 void HostKeyMissing() {
-  if (state.stopOnMissingKey && state.next == state.events.size())
-    throw headless::Stop{state.nowUs, "waiting for a key"};
+  if (state.stopOnMissingKey && state.events.empty()) throw headless::Stop{state.nowUs, "waiting for a key"};
 }
 
 void HostSpeakerChanged(uint64_t timeUs, uint16_t divisor) { state.speaker.push_back({timeUs, divisor}); }

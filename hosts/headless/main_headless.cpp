@@ -1,16 +1,19 @@
 // korvo-headless: the whole program on the headless host, driven by a script, fast and repeatable.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "hosts/headless/headless_options.h"
 #include "hosts/headless/media_files.h"
 #include "hosts/headless/script.h"
 #include "platform/host.h"
@@ -33,7 +36,7 @@ constexpr char kHelp[] =
     "\n"
     "  --script FILE|-      the script (- for standard input); one event a line:\n"
     "                       T KEY press [MS], T KEY down, T KEY up, T shot FILE.png, T end\n"
-    "                       (T in ms of machine time, or +N after the previous line)\n"
+    "                       (T in ms of machine time, up to 86400000 = 24 h, or +N after the last)\n"
     "  --time HH:MM:SS.hh   the time of day at the start (default 12:00:00.00)\n"
     "  --screen FILE.png    the screen at the end\n"
     "  --text FILE          the text screen at the end, as UTF-8\n"
@@ -46,60 +49,52 @@ constexpr char kHelp[] =
     "code); 124 when the script is used up or ends; 2 for a bad argument or script line.\n";
 constexpr int kSampleRateHz = 48000;
 
-struct Options {
-  std::string script, screen, text, speaker, wav;
-  uint32_t startHundredths = headless::kDefaultStartHundredths;
-};
+// A script larger than this is refused before it is read whole: a run stays within bounded memory.
+constexpr size_t kMaxScriptBytes = 64u << 20;
+// The sound goes on this long after the run, so the last tone ends as it would.
+constexpr uint64_t kWavTailUs = 50'000;
 
-bool ParseTime(const std::string& s, uint32_t* hundredths) {
-  unsigned h, m, sec, hh;
-  char tail;
-  if (std::sscanf(s.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &sec, &hh, &tail) != 4) return false;
-  if (h > 23 || m > 59 || sec > 59 || hh > 99 || s.size() != 11) return false;
-  *hundredths = ((h * 60 + m) * 60 + sec) * 100 + hh;
-  return true;
-}
-
-bool ParseArgs(int argc, char** argv, Options* o) {
-  for (int i = 1; i < argc; i++) {
-    std::string arg = argv[i];
-    auto value = [&](std::string* into) {
-      if (i + 1 >= argc) return false;
-      *into = argv[++i];
-      return true;
-    };
-    std::string time;
-    bool ok = arg == "--script"    ? value(&o->script)
-              : arg == "--screen"  ? value(&o->screen)
-              : arg == "--text"    ? value(&o->text)
-              : arg == "--speaker" ? value(&o->speaker)
-              : arg == "--wav"     ? value(&o->wav)
-              : arg == "--time"    ? value(&time) && ParseTime(time, &o->startHundredths)
-                                   : false;
-    if (!ok) {
-      std::fprintf(stderr, "korvo-headless: bad argument \"%s\"\n%s", arg.c_str(), kUsage);
+// The whole script, or false with the file and the cause in *error.
+bool ReadScript(const std::string& path, std::string* text, std::string* error) {
+  const bool standardInput = path == "-";
+  const std::string name = standardInput ? "standard input" : path;
+  int fd = STDIN_FILENO;
+  if (!standardInput) {
+    do fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      *error = "--script " + name + ": " + std::strerror(errno);
       return false;
     }
   }
-  return true;
-}
-
-bool ReadScript(const std::string& path, std::string* text) {
-  if (path == "-") {
-    text->assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return true;
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    *error = "--script " + name + (errno == EBADF ? ": is closed" : std::string(": ") + std::strerror(errno));
+    return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-bool WriteText(const std::string& path, const std::string& text, std::string* error) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out.flush()) *error = path + ": cannot write";
-  return static_cast<bool>(out);
+  bool ok = true;
+  if (S_ISDIR(info.st_mode)) {
+    *error = "--script " + name + ": is a directory";
+    ok = false;
+  }
+  char chunk[65536];
+  while (ok) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = "--script " + name + ": " + std::strerror(errno);
+      ok = false;
+    } else if (n == 0) {
+      break;
+    } else if (text->size() + static_cast<size_t>(n) > kMaxScriptBytes) {
+      *error = "--script " + name + ": longer than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+      ok = false;
+    } else {
+      text->append(chunk, static_cast<size_t>(n));
+    }
+  }
+  if (!standardInput) close(fd);
+  return ok;
 }
 
 std::string SpeakerLogText() {
@@ -117,13 +112,44 @@ std::string SpeakerLogText() {
   return out;
 }
 
-std::vector<float> Synthesise(uint64_t endUs) {
+uint64_t SamplesFor(uint64_t us) { return us * kSampleRateHz / 1'000'000; }
+
+// The speaker's sound from the start to endUs and a short tail, rendered and written a chunk at a time
+// so that memory stays the same however long the run. False when it would pass the format's limit.
+bool WriteSound(pc::WavWriter& wav, uint64_t endUs) {
+  const std::vector<headless::SpeakerChange>& log = headless::SpeakerLog();
   pc::SpeakerSynth synth(kSampleRateHz);
-  for (const headless::SpeakerChange& c : headless::SpeakerLog())
-    synth.Change(static_cast<double>(c.timeUs) * kSampleRateHz / 1e6, c.divisor);
-  std::vector<float> samples(static_cast<size_t>((endUs + 50'000) * kSampleRateHz / 1'000'000));
-  synth.Render(samples.data(), static_cast<int>(samples.size()));
-  return samples;
+  const uint64_t total = SamplesFor(endUs + kWavTailUs);
+  if (total > pc::WavWriter::kMaxSamples) return false;
+  constexpr uint64_t kChunk = 1 << 16, kLookAhead = 1024;
+  std::vector<float> samples(kChunk);
+  size_t next = 0;
+  for (uint64_t done = 0; done < total;) {
+    const uint64_t count = std::min(kChunk, total - done);
+    const double known = static_cast<double>(done + count + kLookAhead);
+    for (; next < log.size(); next++) {
+      const double at = static_cast<double>(log[next].timeUs) * kSampleRateHz / 1e6;
+      if (at >= known) break;
+      synth.Change(at, log[next].divisor);
+    }
+    synth.Render(samples.data(), static_cast<int>(count));
+    if (!wav.Add(samples.data(), count)) break;  // the write failed: Finish reports it
+    done += count;
+  }
+  return true;
+}
+
+// The latest time a script line names (a press's release included).
+uint64_t LastScriptMs(const std::vector<headless::ScriptLine>& lines) {
+  uint64_t last = 0;
+  for (const headless::ScriptLine& line : lines)
+    last = std::max(last, line.timeMs + (line.kind == headless::ScriptLine::kPress ? line.holdMs : 0));
+  return last;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "korvo-headless: %s\n", message.c_str());
+  return 2;
 }
 
 }  // namespace
@@ -132,31 +158,48 @@ int main(int argc, char** argv) {
   // A reader of standard output that went away must not end the program: the write fails, and the
   // program goes on to its own end and status.
   std::signal(SIGPIPE, SIG_IGN);
-  if (argc == 2) {
-    const std::string arg = argv[1];
-    if (arg == "-h" || arg == "--help") {
+  // A file-size limit makes a write come up short (reported) instead of killing the run.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::string error;
+  headless::Options options;
+  switch (headless::ParseArgs(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    case headless::Command::kHelp:
       std::fputs(kUsage, stdout);
       std::fputs(kHelp, stdout);
       return 0;
-    }
-    if (arg == "-V" || arg == "--version") {
+    case headless::Command::kVersion:
       std::printf("korvo-headless %s\n", KORVO_VERSION);
       return 0;
-    }
+    case headless::Command::kBad:
+      std::fprintf(stderr, "korvo-headless: %s\n%s", error.c_str(), kUsage);
+      return 2;
+    case headless::Command::kRun:
+      break;
   }
-  Options options;
-  if (!ParseArgs(argc, argv, &options)) return 2;
   std::vector<headless::ScriptLine> lines;
   if (!options.script.empty()) {
-    std::string text, error;
-    if (!ReadScript(options.script, &text)) {
-      std::fprintf(stderr, "korvo-headless: cannot read %s\n", options.script.c_str());
-      return 2;
-    }
-    if (!headless::ParseScript(text, &lines, &error)) {
-      std::fprintf(stderr, "korvo-headless: %s: %s\n", options.script.c_str(), error.c_str());
-      return 2;
-    }
+    std::string text;
+    if (!ReadScript(options.script, &text, &error)) return Fail(error);
+    if (!headless::ParseScript(text, &lines, &error)) return Fail(options.script + ": " + error);
+  }
+
+  // Every output is checked before the program runs, so a bad path costs no run (and no "Top.dat").
+  for (const auto& [option, path] : {std::pair{"--screen", &options.screen},
+                                     {"--text", &options.text},
+                                     {"--speaker", &options.speaker},
+                                     {"--wav", &options.wav}})
+    if (!path->empty() && !pc::CheckOutputPath(*path, &error)) return Fail(std::string(option) + " " + error);
+  for (const headless::ScriptLine& line : lines)
+    if (line.kind == headless::ScriptLine::kShot && !pc::CheckOutputPath(line.file, &error))
+      return Fail(options.script + ": shot at " + std::to_string(line.timeMs) + " ms: " + error);
+  pc::WavWriter wav;
+  if (!options.wav.empty()) {
+    const uint64_t lastMs = LastScriptMs(lines);
+    if (SamplesFor(lastMs * 1000 + kWavTailUs) > pc::WavWriter::kMaxSamples)
+      return Fail("--wav " + options.wav + ": the script runs to " + std::to_string(lastMs) +
+                  " ms, longer than a WAV file can hold (4 GiB: " +
+                  std::to_string(pc::WavWriter::kMaxSamples / kSampleRateHz) + " s at 48 kHz)");
+    if (!wav.Open(options.wav, kSampleRateHz, &error)) return Fail("--wav " + error);
   }
 
   headless::Start(options.startHundredths);
@@ -177,8 +220,8 @@ int main(int argc, char** argv) {
         break;
       case headless::ScriptLine::kShot:
         headless::CallAt(line.timeMs, [file = line.file, &failures] {
-          std::string error;
-          if (!pc::WritePng(file, pc::RenderScreen(), &error)) failures.push_back(error);
+          std::string why;
+          if (!pc::WritePng(file, pc::RenderScreen(), &why)) failures.push_back(why);
         });
         break;
       case headless::ScriptLine::kEnd:
@@ -186,22 +229,34 @@ int main(int argc, char** argv) {
         break;
     }
   }
+  std::vector<headless::ScriptLine>().swap(lines);  // scheduled: the lines are no longer needed
 
   const headless::Outcome outcome = headless::Run([] { RunProgram(); });
   const uint64_t endUs = HostNowUs();
   if (outcome.stopped)
     std::fprintf(stderr, "stopped: %s at %llu ms\n", outcome.stop.reason, (unsigned long long)(endUs / 1000));
-  if (pc::machine.videoMode == 0x03) std::fputs(pc::TextScreenUtf8(isatty(STDOUT_FILENO)).c_str(), stdout);
+  // Standard output is a courtesy: a failed write there (no reader) changes nothing else.
+  if (pc::machine.videoMode == 0x03) {
+    std::fputs(pc::TextScreenUtf8(isatty(STDOUT_FILENO)).c_str(), stdout);
+    std::fflush(stdout);
+  }
 
-  std::string error;
   if (!options.screen.empty() && !pc::WritePng(options.screen, pc::RenderScreen(), &error))
     failures.push_back(error);
-  if (!options.text.empty() && !WriteText(options.text, pc::TextScreenUtf8(false), &error))
+  if (!options.text.empty() && !pc::WriteTextFile(options.text, pc::TextScreenUtf8(false), &error))
     failures.push_back(error);
-  if (!options.speaker.empty() && !WriteText(options.speaker, SpeakerLogText(), &error))
+  if (!options.speaker.empty() && !pc::WriteTextFile(options.speaker, SpeakerLogText(), &error))
     failures.push_back(error);
-  if (!options.wav.empty() && !pc::WriteWav(options.wav, Synthesise(endUs), kSampleRateHz, &error))
-    failures.push_back(error);
+  if (!options.wav.empty()) {
+    if (!WriteSound(wav, endUs))
+      failures.push_back(options.wav + ": the run went on to " + std::to_string(endUs / 1000) +
+                         " ms, longer than a WAV file can hold; not written");
+    else if (!wav.Finish(&error))
+      failures.push_back(error);
+  }
   for (const std::string& f : failures) std::fprintf(stderr, "korvo-headless: %s\n", f.c_str());
+  // An output that could not be written makes the run a failure; the program's own status is said.
+  if (!failures.empty())
+    std::fprintf(stderr, "korvo-headless: the program itself ended with status %d\n", outcome.exitCode);
   return failures.empty() ? outcome.exitCode : 2;
 }

@@ -82,6 +82,9 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
     const bool relative = w[0][0] == '+';
     if (!ParseNumber(relative ? w[0].substr(1) : w[0], &t)) return fail("bad time \"" + w[0] + "\"");
     line.timeMs = relative ? previousMs + t : t;
+    if (line.timeMs > kMaxScriptMs)
+      return fail("time " + std::to_string(line.timeMs) + " ms is past the longest run, " +
+                  std::to_string(kMaxScriptMs) + " ms (24 hours)");
     if (line.timeMs < previousMs) return fail("time goes back");
     if (w.size() < 2) return fail("nothing to do");
     if (w[1] == "end") {
@@ -98,6 +101,9 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
       if (w[2] == "press" && w.size() <= 4) {
         line.kind = ScriptLine::kPress;
         if (w.size() == 4 && !ParseNumber(w[3], &line.holdMs)) return fail("bad hold time \"" + w[3] + "\"");
+        if (line.timeMs + line.holdMs > kMaxScriptMs)
+          return fail("the release at " + std::to_string(line.timeMs + line.holdMs) +
+                      " ms is past the longest run, " + std::to_string(kMaxScriptMs) + " ms (24 hours)");
       } else if (w[2] == "down" && w.size() == 3) {
         line.kind = ScriptLine::kDown;
       } else if (w[2] == "up" && w.size() == 3) {

@@ -9,6 +9,10 @@
 
 namespace headless {
 
+// No event may lie later than this (ms): times stay far from overflowing the microsecond clock, and a
+// run, however long its script, ends.
+inline constexpr uint64_t kMaxScriptMs = 24ull * 60 * 60 * 1000;
+
 struct ScriptLine {
   enum Kind { kPress, kDown, kUp, kShot, kEnd } kind;
   uint64_t timeMs;

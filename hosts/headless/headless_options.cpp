@@ -1,0 +1,95 @@
+// Reads korvo-headless's arguments: every option once, every value checked.
+#include "hosts/headless/headless_options.h"
+
+#include <cctype>
+
+namespace headless {
+namespace {
+
+bool Digits(const std::string& s, size_t at) {
+  return std::isdigit(static_cast<unsigned char>(s[at])) &&
+         std::isdigit(static_cast<unsigned char>(s[at + 1]));
+}
+
+unsigned Two(const std::string& s, size_t at) {
+  return static_cast<unsigned>(s[at] - '0') * 10 + static_cast<unsigned>(s[at + 1] - '0');
+}
+
+}  // namespace
+
+bool ParseTimeOfDay(const std::string& text, uint32_t* hundredths, std::string* error) {
+  const std::string quoted = "--time \"" + text + "\": ";
+  if (text.size() != 11 || !Digits(text, 0) || text[2] != ':' || !Digits(text, 3) || text[5] != ':' ||
+      !Digits(text, 6) || text[8] != '.' || !Digits(text, 9)) {
+    *error = quoted + "expected HH:MM:SS.hh, two digits each, like 08:15:00.42";
+    return false;
+  }
+  const unsigned h = Two(text, 0), m = Two(text, 3), s = Two(text, 6), hh = Two(text, 9);
+  if (h > 23)
+    *error = quoted + "the hour must be 00 to 23";
+  else if (m > 59)
+    *error = quoted + "the minutes must be 00 to 59";
+  else if (s > 59)
+    *error = quoted + "the seconds must be 00 to 59";
+  else {
+    *hundredths = ((h * 60 + m) * 60 + s) * 100 + hh;
+    return true;
+  }
+  return false;
+}
+
+Command ParseArgs(const std::vector<std::string>& args, Options* options, std::string* error) {
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) return Command::kHelp;
+  if (args.size() == 1 && (args[0] == "-V" || args[0] == "--version")) return Command::kVersion;
+  struct FileOption {
+    const char* name;
+    std::string* value;
+    const char* what;
+  };
+  const FileOption files[] = {
+      {"--script", &options->script, "a script file, or - for standard input"},
+      {"--screen", &options->screen, "a file name for the PNG picture"},
+      {"--text", &options->text, "a file name for the text screen"},
+      {"--speaker", &options->speaker, "a file name for the speaker log"},
+      {"--wav", &options->wav, "a file name for the WAV sound"},
+  };
+  bool timeGiven = false;
+  for (size_t i = 0; i < args.size(); i++) {
+    const std::string& arg = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (arg == "--time") {
+      if (!hasValue) {
+        *error = "--time needs a time of day, HH:MM:SS.hh";
+        return Command::kBad;
+      }
+      if (timeGiven) {
+        *error = "--time is given twice";
+        return Command::kBad;
+      }
+      timeGiven = true;
+      if (!ParseTimeOfDay(args[++i], &options->startHundredths, error)) return Command::kBad;
+      continue;
+    }
+    const FileOption* option = nullptr;
+    for (const FileOption& f : files)
+      if (arg == f.name) option = &f;
+    if (option == nullptr) {
+      *error = arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version"
+                   ? "\"" + arg + "\" takes no other argument"
+                   : "unknown argument \"" + arg + "\"";
+      return Command::kBad;
+    }
+    if (!hasValue || args[i + 1].empty()) {
+      *error = std::string(option->name) + " needs " + option->what + (hasValue ? ", not an empty one" : "");
+      return Command::kBad;
+    }
+    if (!option->value->empty()) {
+      *error = std::string(option->name) + " is given twice";
+      return Command::kBad;
+    }
+    *option->value = args[++i];
+  }
+  return Command::kRun;
+}
+
+}  // namespace headless

@@ -1,0 +1,23 @@
+// korvo-headless's command line: what it asks for, read strictly, with a message for each mistake.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/headless_host.h"
+
+namespace headless {
+
+struct Options {
+  std::string script, screen, text, speaker, wav;      // empty: not asked for
+  uint32_t startHundredths = kDefaultStartHundredths;  // the time of day at the start
+};
+
+enum class Command { kRun, kHelp, kVersion, kBad };
+
+// The arguments after the program's name. kBad leaves what is wrong, and what is expected, in *error.
+Command ParseArgs(const std::vector<std::string>& args, Options* options, std::string* error);
+// "HH:MM:SS.hh", two digits each, as hundredths of a second since midnight.
+bool ParseTimeOfDay(const std::string& text, uint32_t* hundredths, std::string* error);
+
+}  // namespace headless
