@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the ShowImage fuzz target with clang++ and runs it: every file in corpus/ once, then a
-# bounded fuzz run on a scratch copy of the corpus (plus the current assets/*.pcx).
-#   tests/fuzz/run.sh BUILD_DIR SOURCE_DIR [SECONDS] [extra libFuzzer options...]
+# Builds a fuzz target with clang++ and runs it: every file in its corpus once, then a bounded fuzz
+# run on a scratch copy of the corpus (plus its seeds from the tree).
+#   [FUZZ_TARGET=show_image|headless_input] tests/fuzz/run.sh BUILD_DIR SOURCE_DIR [SECONDS] [extra libFuzzer options...]
+# show_image (the default): the picture decoder, corpus/, seeded with the current assets/*.pcx.
+# headless_input: korvo-headless's script parser and arguments, corpus-headless/, seeded with the
+# golden scripts.
 # Exits 77 (reported by CTest as skipped) when clang++ or its fuzzer runtime is missing.
 set -euo pipefail
 
@@ -17,10 +20,31 @@ if ! command -v "$cxx" >/dev/null; then
   exit 77
 fi
 
+target=${FUZZ_TARGET:-show_image}
+case $target in
+show_image)
+  sources=("$here/fuzz_show_image.cpp" "$src/screen/image.cpp")
+  headers=("$src/screen/image.h" "$src/assets/images.h" "$src/platform/machine.h" "$src/platform/short_string.h")
+  corpus=$here/corpus
+  seeds=("$src"/assets/*.pcx)
+  max_len=32768
+  ;;
+headless_input)
+  sources=("$here/fuzz_headless_input.cpp" "$src/hosts/headless/script.cpp" "$src/hosts/headless/headless_options.cpp")
+  headers=("$src/hosts/headless/script.h" "$src/hosts/headless/headless_options.h" "$src/hosts/headless/headless_host.h"
+           "$src/platform/machine_state.h" "$src/platform/scan_codes.h")
+  corpus=$here/corpus-headless
+  seeds=("$src"/tests/golden/*.script)
+  max_len=4096
+  ;;
+*)
+  echo "run.sh: unknown FUZZ_TARGET $target" >&2
+  exit 1
+  ;;
+esac
+
 mkdir -p "$build_dir"
-bin=$build_dir/fuzz_show_image
-sources=("$here/fuzz_show_image.cpp" "$src/screen/image.cpp")
-headers=("$src/screen/image.h" "$src/assets/images.h" "$src/platform/machine.h" "$src/platform/short_string.h")
+bin=$build_dir/fuzz_$target
 rebuild=0
 [ -x "$bin" ] || rebuild=1
 for f in "${sources[@]}" "${headers[@]}" "$0"; do
@@ -47,22 +71,22 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # libFuzzer's own exit code for a fault is 77, the skip code here: every failure leaves as 1.
 # Regression inputs and seeds, each once.
-echo "run.sh: replaying $(ls "$here/corpus" | wc -l) corpus files"
-if ! "$bin" "$here"/corpus/*; then
+echo "run.sh: replaying $(ls "$corpus" | wc -l) corpus files"
+if ! "$bin" "$corpus"/*; then
   echo "run.sh: a corpus file fails" >&2
   exit 1
 fi
 
 [ "$seconds" -gt 0 ] || exit 0
-work=$(mktemp -d "${TMPDIR:-/tmp}/fuzz_show_image.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/fuzz_$target.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/corpus" "$work/artifacts"
-cp "$here"/corpus/* "$work/corpus/"
-for f in "$src"/assets/*.pcx; do
-  [ -e "$f" ] && cp "$f" "$work/corpus/asset-$(basename "$f")"
+cp "$corpus"/* "$work/corpus/"
+for f in "${seeds[@]}"; do
+  [ -e "$f" ] && cp "$f" "$work/corpus/tree-$(basename "$f")"
 done
 echo "run.sh: fuzzing for ${seconds}s"
-if ! "$bin" -max_total_time="$seconds" -max_len=32768 -print_final_stats=1 \
+if ! "$bin" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/" "$@" "$work/corpus"; then
   mkdir -p "$build_dir/fuzz-artifacts"
   cp "$work"/artifacts/* "$build_dir/fuzz-artifacts/" 2>/dev/null || true
