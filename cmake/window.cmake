@@ -16,28 +16,28 @@ add_executable(korvo hosts/sdl/main_window.cpp)
 target_compile_definitions(korvo PRIVATE KORVO_VERSION="${PROJECT_VERSION}")
 target_link_libraries(korvo PRIVATE korvo_core korvo_host_sdl)
 
-# ---- Icons: the menu screen as the headless host shows it, cut square and scaled down --------------
+# ---- Icons: drawn by the picture generator at each size, and the window's own as source ------------
 set(korvo_app_id net.korvosnake.korvo)
-set(korvo_icon_sizes 48 64 128 256)
+set(korvo_icon_sizes 16 32 48 64 128 256)
 set(icon_dir ${CMAKE_BINARY_DIR}/icons)
-add_executable(make_icons dist/make_icons.cpp)
-target_link_libraries(make_icons PRIVATE korvo_media)
 set(icon_files)
 set(icon_args)
+set(icon_dirs)
 foreach(size ${korvo_icon_sizes})
   list(APPEND icon_files ${icon_dir}/${size}/${korvo_app_id}.png)
-  list(APPEND icon_args ${size}:${icon_dir}/${size}/${korvo_app_id}.png)
+  list(APPEND icon_args --icon ${size}:${icon_dir}/${size}/${korvo_app_id}.png)
+  list(APPEND icon_dirs ${icon_dir}/${size})
 endforeach()
-file(WRITE ${icon_dir}/menu-shot.txt "200 end\n")
 add_custom_command(OUTPUT ${icon_files}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}/run
-  ${icon_dir}/48 ${icon_dir}/64 ${icon_dir}/128 ${icon_dir}/256
-  # The run stops at 200 ms on purpose (status 124) with the menu on the screen.
-  COMMAND sh -c "cd run && \"$1\" --script ../menu-shot.txt --screen ../menu.png >/dev/null; test -s ../menu.png" sh $<TARGET_FILE:korvo-headless>
-  COMMAND make_icons ${icon_dir}/menu.png ${icon_args}
-  WORKING_DIRECTORY ${icon_dir}
-  DEPENDS korvo-headless make_icons VERBATIM)
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dirs}
+  COMMAND draw-pictures ${icon_args}
+  DEPENDS draw-pictures VERBATIM)
 add_custom_target(korvo_icons ALL DEPENDS ${icon_files})
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/generated/window_icon.cpp
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND draw-pictures --window-icon ${CMAKE_BINARY_DIR}/generated/window_icon.cpp
+  DEPENDS draw-pictures VERBATIM)
+target_sources(korvo_host_sdl PRIVATE ${CMAKE_BINARY_DIR}/generated/window_icon.cpp)
 
 # ---- Install ---------------------------------------------------------------------------------------
 set(KORVO_DESKTOP_FILE ${CMAKE_SOURCE_DIR}/dist/${korvo_app_id}.desktop)
@@ -47,6 +47,7 @@ install(PROGRAMS dist/korvo-launch DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${KORVO_DESKTOP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${KORVO_METAINFO_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES dist/korvo.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 foreach(size ${korvo_icon_sizes})
   install(FILES ${icon_dir}/${size}/${korvo_app_id}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -21,10 +22,14 @@
 #include "platform/machine_state.h"
 #include "platform/screen_image.h"
 
+extern const unsigned char kWindowIcon[1024];  // made at build time by draw-pictures --window-icon
+
 namespace sdlhost {
 namespace {
 
 constexpr char kTitle[] = "Korvo Snake";
+// The desktop id: the window's class (X11) or app id (Wayland), so docks match it to the desktop entry.
+constexpr char kAppId[] = "net.korvosnake.korvo";
 constexpr int kMinWidth = 320, kMinHeight = 240;  // 320x200 at a VGA monitor's 4:3
 constexpr int kMaxUpscale = 8;                    // bounds the render target's size
 constexpr int kTextWidth = pc::kTextColumns * 8, kTextHeight = pc::kTextRows * 16;
@@ -245,6 +250,20 @@ void Remember() {
   video->dirty = false;
 }
 
+// The icon the picture generator drew (16x16 RGBA), shown at 64x64 with its hard pixels.
+void SetIcon(SDL_Window* window) {
+  constexpr int kGrid = 16, kScale = 4, kSize = kGrid * kScale;
+  static uint8_t pixels[kSize * kSize * 4];
+  for (int y = 0; y < kSize; y++)
+    for (int x = 0; x < kSize; x++)
+      std::memcpy(&pixels[(y * kSize + x) * 4], &kWindowIcon[((y / kScale) * kGrid + x / kScale) * 4], 4);
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(pixels, kSize, kSize, 32, kSize * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
 }  // namespace
 
 bool OpenVideo(std::string* error) {
@@ -275,6 +294,9 @@ bool OpenVideo(std::string* error) {
     const char* drivers = waylandUsable && x11Named ? "wayland,x11" : waylandUsable ? "wayland" : "x11";
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, SDL_HINT_OVERRIDE);
   }
+  // Unless the environment names another class.
+  setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = driverAsked || waylandUsable ? std::string(SDL_GetError())
                                           : std::string("no display server answers at DISPLAY=") + x11;
@@ -298,6 +320,7 @@ bool OpenVideo(std::string* error) {
     return false;
   }
   SDL_SetWindowMinimumSize(video->window, kMinWidth, kMinHeight);
+  SetIcon(video->window);
   return true;
 }
 

@@ -83,6 +83,9 @@ game-in-window)
   start_display
   start_korvo
   shows "$work/menu.png" 30
+  # The window's class is the desktop id, and it carries the 64x64 icon.
+  xprop -id "$window" WM_CLASS | grep -q '"net.korvosnake.korvo"' || fail "class: $(xprop -id "$window" WM_CLASS)"
+  xprop -id "$window" _NET_WM_ICON | head -n 1 | grep -q 'Icon (64 x 64)' || fail "no 64x64 window icon"
   if [ "${SDL_RENDER_DRIVER:-}" = opengl ]; then
     grep -q '_dri\.so' "/proc/$korvo_pid/maps" || fail "SDL_RENDER_DRIVER=opengl, but no OpenGL driver loaded"
   fi
@@ -341,16 +344,31 @@ arguments)
   ;;
 
 install)
-  DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >/dev/null || fail "cmake --install failed"
+  # As `make install` does it: binaries stripped.
+  DESTDIR="$work/stage" cmake --install "$build" --prefix /usr --strip >/dev/null || fail "cmake --install failed"
   s=$work/stage/usr
+  for b in korvo korvo-headless; do
+    readelf -S "$s/bin/$b" | grep -Eq '\.(symtab|debug_info)' && fail "bin/$b is not stripped"
+  done
+  [ -s "$s/share/doc/korvo/LICENSE" ] || fail "not installed: share/doc/korvo/LICENSE"
+  # The licence the metainfo names is the one in LICENSE.
+  grep -q '<project_license>MIT</project_license>' "$s/share/metainfo/net.korvosnake.korvo.metainfo.xml" &&
+    head -n 1 "$s/share/doc/korvo/LICENSE" | grep -qx 'MIT License' || fail "metainfo and LICENSE disagree"
+  grep -qx 'StartupWMClass=net.korvosnake.korvo' "$s/share/applications/net.korvosnake.korvo.desktop" ||
+    fail "no StartupWMClass in the desktop entry"
   for f in bin/korvo bin/korvo-headless bin/korvo-launch share/applications/net.korvosnake.korvo.desktop \
            share/metainfo/net.korvosnake.korvo.metainfo.xml share/man/man6/korvo.6 \
+           share/icons/hicolor/16x16/apps/net.korvosnake.korvo.png \
            share/icons/hicolor/48x48/apps/net.korvosnake.korvo.png \
            share/icons/hicolor/256x256/apps/net.korvosnake.korvo.png; do
     [ -s "$s/$f" ] || fail "not installed: $f"
   done
-  file_size() { head -c 24 "$1" | tail -c 8 | od -An -tu1 | awk '{print $4 * 1 " " $8 * 1}'; }
-  [ "$(file_size "$s/share/icons/hicolor/48x48/apps/net.korvosnake.korvo.png")" = "48 48" ] || fail "48x48 icon size"
+  file_size() { head -c 24 "$1" | tail -c 8 | od -An -tu1 |
+                awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 " " $5 * 16777216 + $6 * 65536 + $7 * 256 + $8}'; }
+  for size in 16 32 48 64 128 256; do
+    [ "$(file_size "$s/share/icons/hicolor/${size}x${size}/apps/net.korvosnake.korvo.png")" = "$size $size" ] ||
+      fail "${size}x${size} icon size"
+  done
   # The launcher runs the installed korvo inside the data directory, which it creates.
   out=$(env HOME="$work/home" XDG_DATA_HOME= "$s/bin/korvo-launch" --version) || fail "korvo-launch failed"
   [[ $out == korvo\ * ]] || fail "korvo-launch printed: $out"

@@ -3,6 +3,8 @@
 #include <exception>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pictures.hpp"
 
@@ -10,10 +12,13 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: draw-pictures [OUTDIR] [--png DIR] | --colours\n"
-               "  OUTDIR     write the seven .pcx files there\n"
-               "  --png DIR  write PNG renderings there\n"
-               "  --colours  list how the drawn colours fill the palette\n");
+               "usage: draw-pictures [OUTDIR] [--png DIR] | --colours | --icon SIZE:FILE.png...\n"
+               "                     | --window-icon FILE.cpp\n"
+               "  OUTDIR      write the seven .pcx files there\n"
+               "  --png DIR   write PNG renderings there\n"
+               "  --colours   list how the drawn colours fill the palette\n"
+               "  --icon      write the application icon at SIZE (a multiple of 16) pixels\n"
+               "  --window-icon  write the 16x16 icon as C++ source for the window\n");
   return 2;
 }
 
@@ -26,11 +31,22 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pcxDir, pngDir;
+  std::string pcxDir, pngDir, iconSource;
+  std::vector<std::pair<int, std::string>> icons;
   bool plan = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--colours")
+    if (arg == "--icon" && i + 1 < argc) {
+      const std::string spec = argv[++i];
+      const std::size_t colon = spec.find(':');
+      int size = 0;
+      if (colon == std::string::npos || std::sscanf(spec.c_str(), "%d:", &size) != 1 || size <= 0 ||
+          size % pictures::kIconGrid != 0)
+        return Usage();
+      icons.emplace_back(size, spec.substr(colon + 1));
+    } else if (arg == "--window-icon" && i + 1 < argc && iconSource.empty())
+      iconSource = argv[++i];
+    else if (arg == "--colours")
       plan = true;
     else if (arg == "--png" && i + 1 < argc && pngDir.empty())
       pngDir = argv[++i];
@@ -39,9 +55,15 @@ int main(int argc, char** argv) {
     else
       return Usage();
   }
-  if (pcxDir.empty() && pngDir.empty() && !plan) return Usage();
+  if (pcxDir.empty() && pngDir.empty() && !plan && icons.empty() && iconSource.empty()) return Usage();
   try {
     using namespace pictures;
+    for (const auto& [size, path] : icons) WriteRgbaPng(path, DrawIcon(size), size);
+    if (!iconSource.empty()) {
+      const std::string text = IconSource("kWindowIcon");
+      WriteFile(iconSource, std::vector<std::uint8_t>(text.begin(), text.end()));
+    }
+    if (pcxDir.empty() && pngDir.empty() && !plan) return 0;
     const std::vector<Picture> all = DrawAllPictures();
     if (plan) {
       std::fputs(ColourPlan(all, true).c_str(), stdout);

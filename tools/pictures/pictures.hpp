@@ -98,6 +98,17 @@ Palette BuildPalette(const std::vector<Picture>& pictures);
 std::string ColourPlan(const std::vector<Picture>& pictures, bool listColours);
 std::vector<std::uint8_t> ToIndices(const Canvas& c, const Palette& palette);
 
+// ---- the application icon (icon.cpp) ----
+struct Rgba {
+  Rgb rgb;
+  std::uint8_t alpha = 0;
+};
+inline constexpr int kIconGrid = 16;  // the icon's own pixels; every size is a whole multiple
+std::vector<Rgba> DrawIcon(int size);
+void WriteRgbaPng(const std::string& path, const std::vector<Rgba>& pixels, int size);
+// The 16x16 icon as C++ source defining `unsigned char name[1024]`, RGBA, for the window.
+std::string IconSource(const std::string& name);
+
 // ---- output (pcx.cpp, png.cpp) ----
 std::vector<std::uint8_t> EncodePcx(const std::vector<std::uint8_t>& indices, int width, int height,
                                     const Palette& palette, bool fieldStyleHeader);
