@@ -84,8 +84,10 @@ game-in-window)
   start_korvo
   shows "$work/menu.png" 30
   # The window's class is the desktop id, and it carries the 64x64 icon.
-  xprop -id "$window" WM_CLASS | grep -q '"net.korvosnake.korvo"' || fail "class: $(xprop -id "$window" WM_CLASS)"
-  xprop -id "$window" _NET_WM_ICON | head -n 1 | grep -q 'Icon (64 x 64)' || fail "no 64x64 window icon"
+  class=$(xprop -id "$window" WM_CLASS)
+  [[ $class == *'"net.korvosnake.korvo"'* ]] || fail "class: $class"
+  icon=$(xprop -id "$window" _NET_WM_ICON)
+  [[ $icon == *'Icon (64 x 64)'* ]] || fail "no 64x64 window icon: ${icon:0:200}"
   if [ "${SDL_RENDER_DRIVER:-}" = opengl ]; then
     grep -q '_dri\.so' "/proc/$korvo_pid/maps" || fail "SDL_RENDER_DRIVER=opengl, but no OpenGL driver loaded"
   fi
