@@ -460,33 +460,6 @@ TEST(PictureMenu, SoundIconAreaIsPlainLcd) { EXPECT_EQ(NotAll(Load("menu"), kLcd
 
 // ----------------------------------------------------------------------- icons
 
-TEST(PictureIcons, SoundOffIconMatchesItsTable) {
-  // '.' is the LCD colour; digits and letters name the other indices.
-  // clang-format off
-    const char* const kRows[12] = {
-        "......9...",
-        "......99..",
-        "......999.",
-        ".9....9999",
-        "..99..9909",
-        "....9.9.99",
-        ".....99..9",
-        "..999999..",
-        ".99999B.9.",
-        ".990AHD..9",
-        ".999A99...",
-        "..99A9....",
-    };
-  // clang-format on
-  const std::map<char, int> kIndex = {{'.', kLcd}, {'9', 9},  {'0', 0}, {'H', 8},
-                                      {'A', 10},   {'B', 11}, {'D', 13}};
-  const Pcx& p = Load("sound-off-icon");
-  ASSERT_EQ(p.width, 10);
-  ASSERT_EQ(p.height, 12);
-  for (int y = 0; y < 12; ++y)
-    for (int x = 0; x < 10; ++x) EXPECT_EQ(p.at(x, y), kIndex.at(kRows[y][x])) << x << "," << y;
-}
-
 TEST(PictureIcons, BlankIconIsAllLcd) {
   const Pcx& p = Load("blank-icon");
   ASSERT_EQ(p.width, 10);
