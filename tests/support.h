@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -65,6 +67,22 @@ class MachineTest : public ::testing::Test {
 };
 
 inline uint64_t NowMs() { return HostNowUs() / 1000; }
+
+// A whole file's bytes ("" when it cannot be read), and a file made of the given bytes.
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A row of the text screen, without its trailing blanks.
+inline std::string TextRow(int row) {
+  std::string s;
+  for (const pc::TextCell& c : pc::machine.text[row]) s += static_cast<char>(c.character);
+  return s.substr(0, s.find_last_not_of(' ') + 1);
+}
 
 // The text that DrawText left at (column, row): each 8x8 cell read back as the printable character
 // whose glyph it shows in ink (0) on LCD (187); '?' for a cell that shows none.

@@ -18,12 +18,8 @@ namespace {
 
 using Files = test::MachineTest;
 
-void WriteBytes(const char* path, std::string bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string ReadBytes(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
+using test::WriteFile;
 
 long EntriesHere() { return std::distance(std::filesystem::directory_iterator("."), {}); }
 
@@ -65,7 +61,7 @@ TEST_F(Files, ErrorCodesOfFailedOperations) {
   uint8_t buffer[4];
   FileRead(file, buffer, 4);
   EXPECT_EQ(TakeIoError(), 103) << "not open";
-  WriteBytes("short.dat", "ab");
+  WriteFile("short.dat", "ab");
   FileOpenExisting(file, "short.dat");
   buffer[2] = 0x77;
   FileRead(file, buffer, 4);
@@ -79,14 +75,14 @@ TEST_F(Files, ErrorCodesOfFailedOperations) {
 }
 
 TEST_F(Files, ReadOnlyFileIsAccessDeniedEvenForRoot) {
-  WriteBytes("Top.dat", "abcd");
+  WriteFile("Top.dat", "abcd");
   chmod("Top.dat", 0444);
   DosFile file{};
   FileOpenExisting(file, "Top.dat");
   EXPECT_EQ(TakeIoError(), 5);
   FileCreate(file, "Top.dat");
   EXPECT_EQ(TakeIoError(), 5);
-  EXPECT_EQ(ReadBytes("Top.dat"), "abcd");
+  EXPECT_EQ(ReadFile("Top.dat"), "abcd");
 }
 
 TEST_F(Files, PendingErrorSurvivesSuccessIsReplacedByFailureAndSilencesTheConsole) {
@@ -95,7 +91,7 @@ TEST_F(Files, PendingErrorSurvivesSuccessIsReplacedByFailureAndSilencesTheConsol
   FileCreate(file, "new.dat");
   FileWrite(file, "xyz", 3);
   FileClose(file);
-  EXPECT_EQ(ReadBytes("new.dat"), "xyz") << "operations still run while an error is pending";
+  EXPECT_EQ(ReadFile("new.dat"), "xyz") << "operations still run while an error is pending";
   ConsoleWrite("hidden");
   ConsoleWriteLine();
   EXPECT_EQ(pc::machine.text[0][0].character, ' ');
@@ -105,14 +101,14 @@ TEST_F(Files, PendingErrorSurvivesSuccessIsReplacedByFailureAndSilencesTheConsol
 }
 
 TEST_F(Files, CreateReplacesTheOldFileOnlyWhenClosed) {
-  WriteBytes("Top.dat", "old!");
+  WriteFile("Top.dat", "old!");
   DosFile file{};
   FileCreate(file, "Top.dat");
   FileWrite(file, "new!", 4);
-  EXPECT_EQ(ReadBytes("Top.dat"), "old!") << "until the close, the old file stands whole";
+  EXPECT_EQ(ReadFile("Top.dat"), "old!") << "until the close, the old file stands whole";
   FileClose(file);
   EXPECT_EQ(TakeIoError(), 0);
-  EXPECT_EQ(ReadBytes("Top.dat"), "new!");
+  EXPECT_EQ(ReadFile("Top.dat"), "new!");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "no temporary file left";
 }
 
@@ -135,7 +131,7 @@ TEST_F(Files, FifteenSavesAtOnceAndTheSixteenthIsTooManyFiles) {
 }
 
 TEST_F(Files, ProcessKilledBeforeTheCloseLeavesTheOldFile) {
-  WriteBytes("Top.dat", "old!");
+  WriteFile("Top.dat", "old!");
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -147,12 +143,12 @@ TEST_F(Files, ProcessKilledBeforeTheCloseLeavesTheOldFile) {
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(ReadBytes("Top.dat"), "old!");
+  EXPECT_EQ(ReadFile("Top.dat"), "old!");
 }
 
 TEST_F(Files, FileSizeLimitIsAShortWrite101AndLeavesTheOldFile) {
   // A file size limit plays the full disk; its signal must not kill the save half way.
-  WriteBytes("Top.dat", "old!");
+  WriteFile("Top.dat", "old!");
   const int status = InChild([] {
     std::signal(SIGXFSZ, SIG_DFL);
     struct rlimit tiny = {2, RLIM_INFINITY};
@@ -160,7 +156,7 @@ TEST_F(Files, FileSizeLimitIsAShortWrite101AndLeavesTheOldFile) {
     return Save("Top.dat", "abcd");
   });
   EXPECT_EQ(status, 101);
-  EXPECT_EQ(ReadBytes("Top.dat"), "old!");
+  EXPECT_EQ(ReadFile("Top.dat"), "old!");
   EXPECT_EQ(EntriesHere(), 1) << "no temporary file left";
 }
 
@@ -187,13 +183,13 @@ TEST_F(Files, NonRegularTopDatIsAccessDeniedAndNeverBlocks) {
 TEST_F(Files, SaveKeepsTheOldFilesModeAndOwner) {
   for (mode_t mode : {0600u, 0640u, 0660u, 0604u, 0200u}) {
     SCOPED_TRACE(mode);
-    WriteBytes("Top.dat", "old!");
+    WriteFile("Top.dat", "old!");
     chmod("Top.dat", mode);
     ASSERT_EQ(Save("Top.dat", "new!"), 0);
     struct stat info;
     ASSERT_EQ(stat("Top.dat", &info), 0);
     EXPECT_EQ(info.st_mode & 07777, mode);
-    EXPECT_EQ(ReadBytes("Top.dat"), "new!");
+    EXPECT_EQ(ReadFile("Top.dat"), "new!");
   }
   if (geteuid() == 0) {
     // Root saving in a user's directory leaves the file that user's.
@@ -221,7 +217,7 @@ TEST_F(Files, NewFileTakesTheUmask) {
 }
 
 TEST_F(Files, AbandonedTemporaryIsRemovedAndARunningSavesIsKept) {
-  WriteBytes("Top.dat", "old!");
+  WriteFile("Top.dat", "old!");
   int ready[2], resume[2];
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(resume), 0);
@@ -247,7 +243,7 @@ TEST_F(Files, AbandonedTemporaryIsRemovedAndARunningSavesIsKept) {
   int status = 0;
   waitpid(saver, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(ReadBytes("Top.dat"), "new!");
+  EXPECT_EQ(ReadFile("Top.dat"), "new!");
 
   // A killed save leaves its own; the next run's create or open removes it.
   for (int i = 0; i < 3; i++)
@@ -262,7 +258,7 @@ TEST_F(Files, AbandonedTemporaryIsRemovedAndARunningSavesIsKept) {
   FileOpenExisting(file, "Top.dat");
   FileClose(file);
   EXPECT_EQ(EntriesHere(), 1);
-  EXPECT_EQ(ReadBytes("Top.dat"), "new!");
+  EXPECT_EQ(ReadFile("Top.dat"), "new!");
   EXPECT_EQ(TakeIoError(), 0);
 }
 
@@ -317,7 +313,7 @@ TEST_F(Files, ASaveOpenAtTheEndOfTheProgramIsDroppedAndClosed) {
   };
   for (const auto& end : ends) {
     SCOPED_TRACE(end.end);
-    WriteBytes("Top.dat", "old!");
+    WriteFile("Top.dat", "old!");
     DosFile file{};
     FileCreate(file, "Top.dat");
     FileWrite(file, "new!", 4);
@@ -326,7 +322,7 @@ TEST_F(Files, ASaveOpenAtTheEndOfTheProgramIsDroppedAndClosed) {
     EXPECT_EQ(Run(end.finish).exitCode, end.exitCode);
     EXPECT_EQ(fcntl(file.descriptor, F_GETFD), -1) << "the descriptor is closed";
     EXPECT_EQ(EntriesHere(), 1) << "no temporary file left";
-    EXPECT_EQ(ReadBytes("Top.dat"), "old!");
+    EXPECT_EQ(ReadFile("Top.dat"), "old!");
     headless::Start();
   }
 }
@@ -397,13 +393,13 @@ TEST_F(Files, HostErrorsBecomeDosCodes) {
       {"ENOENT: create in a missing directory", [] { return CreateCode("gone/Top.dat"); }, 3},
       {"ENOTDIR: open below a plain file",
        [] {
-         WriteBytes("plain", "x");
+         WriteFile("plain", "x");
          return OpenCode("plain/Top.dat");
        },
        3},
       {"ENOTDIR: create below a plain file",
        [] {
-         WriteBytes("plain", "x");
+         WriteFile("plain", "x");
          return CreateCode("plain/Top.dat");
        },
        3},
@@ -423,7 +419,7 @@ TEST_F(Files, HostErrorsBecomeDosCodes) {
        3},
       {"EMFILE: open with every descriptor in use",
        [] {
-         WriteBytes("Top.dat", "abcd");
+         WriteFile("Top.dat", "abcd");
          NoMoreDescriptors();
          return OpenCode("Top.dat");
        },
@@ -436,7 +432,7 @@ TEST_F(Files, HostErrorsBecomeDosCodes) {
        4},
       {"EACCES: open a file the user may write but not read",
        [] {
-         WriteBytes("Top.dat", "abcd");
+         WriteFile("Top.dat", "abcd");
          chmod("Top.dat", 0200);
          return WithoutPrivilege() ? OpenCode("Top.dat") : kCannotStage;
        },
@@ -450,14 +446,14 @@ TEST_F(Files, HostErrorsBecomeDosCodes) {
       {"EACCES: open through a directory the user may not search",
        [] {
          mkdir("closed", 0700);
-         WriteBytes("closed/Top.dat", "abcd");
+         WriteFile("closed/Top.dat", "abcd");
          chmod("closed/Top.dat", 0666);
          return WithoutPrivilege() ? OpenCode("closed/Top.dat") : kCannotStage;
        },
        5},
       {"EPERM: open an immutable file",
        [] {
-         WriteBytes("Top.dat", "abcd");
+         WriteFile("Top.dat", "abcd");
          const int fd = open("Top.dat", O_RDONLY);
          int flags = 0;
          if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return kCannotStage;

@@ -22,16 +22,14 @@ struct Result {
   std::string out, err;
 };
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
+using test::WriteFile;
 
 class Headless : public ::testing::Test {
  protected:
   // Runs korvo-headless in the test's directory with the script given as text.
   Result Run(const std::string& script, const std::string& args = "") {
-    std::ofstream(dir_ / "run.script") << script;
+    WriteFile(dir_ / "run.script", script);
     return Shell("\"$KH\" --script run.script " + args);
   }
   // Runs a shell command in the test's directory, korvo-headless as $KH. A run that does not end
@@ -41,7 +39,8 @@ class Headless : public ::testing::Test {
                              "' && KH='" KORVO_HEADLESS "' timeout -s KILL 60 sh -c '" + command +
                              "' >stdout.txt 2>stderr.txt";
     const int raw = std::system(line.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "stdout.txt"), Slurp(dir_ / "stderr.txt")};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir_ / "stdout.txt"),
+            ReadFile(dir_ / "stderr.txt")};
   }
   test::ScratchDirectory scratch_;
   const fs::path dir_ = scratch_.path;
@@ -71,7 +70,7 @@ TEST_F(Headless, ShutDownWritesTheClosingScreenAndExitsZero) {
   Result r =
       Run("100 esc press\n200 esc press\n", "--time 08:15:00.42 --text closing.txt --screen closing.png");
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::string text = Slurp(dir_ / "closing.txt");
+  const std::string text = ReadFile(dir_ / "closing.txt");
   std::istringstream lines(text);
   std::string row1, row2, row3;
   std::getline(lines, row1);
@@ -93,7 +92,7 @@ TEST_F(Headless, ShutDownWritesTheClosingScreenAndExitsZero) {
 TEST_F(Headless, StandardOutputWithoutAReaderChangesNothingElse) {
   // korvo-headless | head -c0: the closing text meets a pipe nobody reads, and the program still ends
   // with its own status and writes its files.
-  std::ofstream(dir_ / "run.script") << "100 esc press\n200 esc press\n";
+  WriteFile(dir_ / "run.script", "100 esc press\n200 esc press\n");
   int out[2];
   ASSERT_EQ(pipe(out), 0);
   close(out[0]);
@@ -110,7 +109,7 @@ TEST_F(Headless, StandardOutputWithoutAReaderChangesNothingElse) {
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_NE(Slurp(dir_ / "closing.txt").find("Korvo Snake"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_ / "closing.txt").find("Korvo Snake"), std::string::npos);
 }
 
 TEST_F(Headless, StopsWhenTheProgramWaitsForAKeyThatWillNotCome) {
@@ -266,18 +265,18 @@ TEST_F(Headless, AnOutputThatCannotBeWrittenWholeLeavesTheOlderFile) {
       "--screen closing.png --text closing.txt --wav sound.wav");
   EXPECT_EQ(r.status, 2) << r.err;
   for (const char* name : {"closing.png", "sound.wav"}) {
-    EXPECT_EQ(Slurp(dir_ / name), "older") << name;
+    EXPECT_EQ(ReadFile(dir_ / name), "older") << name;
     EXPECT_NE(r.err.find(std::string("korvo-headless: ") + name + ": File too large"), std::string::npos)
         << r.err;
   }
   EXPECT_NE(r.err.find("the program itself ended with status 0"), std::string::npos) << r.err;
   // Nothing else: no part of any output left beside it.
-  EXPECT_NE(Slurp(dir_ / "closing.txt").find("Korvo Snake"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_ / "closing.txt").find("Korvo Snake"), std::string::npos);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 5) << "three outputs, stdout.txt, stderr.txt";
 }
 
 TEST_F(Headless, ReadOnlyTopDatEndsWithRuntimeError5OverTheGraphicsScreen) {
-  std::ofstream(dir_ / "Top.dat", std::ios::binary) << std::string("\x2C\x01\0\0", 4);
+  WriteFile(dir_ / "Top.dat", std::string("\x2C\x01\0\0", 4));
   chmod((dir_ / "Top.dat").c_str(), 0444);
   Result r = Run("100 down press\n200 enter press\n", "--screen error.png");
   EXPECT_EQ(r.status, 5);
@@ -291,13 +290,13 @@ TEST_F(Headless, SpeakerLogAndWavOfAGameWithSound) {
   // No key: the snake dies after 33 steps, then the buzz; the Game Over screen waits.
   Result r = Run("100 enter press\n3000 end\n", "--speaker speaker.txt --wav sound.wav");
   EXPECT_EQ(r.status, 124);
-  const std::string log = Slurp(dir_ / "speaker.txt");
+  const std::string log = ReadFile(dir_ / "speaker.txt");
   std::istringstream lines(log);
   std::string first;
   std::getline(lines, first);
   EXPECT_EQ(first, "1882.000 on 755") << "the buzz begins when the snake dies, 33 steps of 54 ms in";
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 121);
-  const std::string wav = Slurp(dir_ / "sound.wav");
+  const std::string wav = ReadFile(dir_ / "sound.wav");
   ASSERT_GT(wav.size(), 44u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(wav.size(), 44u + 2 * 48000 * 3050 / 1000) << "the run's 3 s and a 50 ms tail at 48 kHz";
@@ -316,9 +315,9 @@ TEST_F(Headless, GoldenRunsMatchTheirRecordedScreens) {
     for (const auto& old : fs::directory_iterator(dir_)) fs::remove_all(old.path());
     if (fs::exists(golden / name / "Top.dat.seed"))
       fs::copy_file(golden / name / "Top.dat.seed", dir_ / "Top.dat");
-    Result r = Run(Slurp(entry.path()), "--time 12:34:56.78 --screen end.png");
+    Result r = Run(ReadFile(entry.path()), "--time 12:34:56.78 --screen end.png");
     const fs::path expected = golden / name;
-    EXPECT_EQ(std::to_string(r.status) + "\n", Slurp(expected / "exit-status")) << r.err;
+    EXPECT_EQ(std::to_string(r.status) + "\n", ReadFile(expected / "exit-status")) << r.err;
     for (const auto& shot : fs::directory_iterator(expected)) {
       if (shot.path().extension() != ".png") continue;
       Png want, got;

@@ -10,11 +10,7 @@ namespace {
 using test::MachineTest;
 namespace key = pc::key;
 
-std::string TextRow(int row) {
-  std::string s;
-  for (const pc::TextCell& c : pc::machine.text[row]) s += static_cast<char>(c.character);
-  return s.substr(0, s.find_last_not_of(' ') + 1);
-}
+using test::TextRow;
 
 using Keyboard = MachineTest;
 

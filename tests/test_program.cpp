@@ -9,11 +9,7 @@ namespace {
 
 namespace key = pc::key;
 
-std::string Row(int row) {
-  std::string s;
-  for (const pc::TextCell& c : pc::machine.text[row]) s += static_cast<char>(c.character);
-  return s.substr(0, s.find_last_not_of(' ') + 1);
-}
+using test::TextRow;
 
 class Program : public test::MachineTest {
  protected:
@@ -32,26 +28,26 @@ TEST_F(Program, ClosingScreenRowsAndAttributes) {
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(pc::machine.videoMode, 0x03);
   for (int col = 0; col < 80; col++) EXPECT_EQ(pc::machine.text[0][col].attribute, 0x4F) << col;
-  EXPECT_EQ(Row(0), std::string(34, ' ') + kProgramTitle);
-  EXPECT_EQ(Row(1), "");
+  EXPECT_EQ(TextRow(0), std::string(34, ' ') + kProgramTitle);
+  EXPECT_EQ(TextRow(1), "");
   for (int col = 0; col < 80; col++) EXPECT_EQ(pc::machine.text[1][col].attribute, 0x07);
-  const std::string farewell = Row(2);
+  const std::string farewell = TextRow(2);
   bool found = false;
   for (const char* entry : FarewellTable) found |= farewell == entry;
   EXPECT_TRUE(found) << farewell;
   for (size_t col = 0; col < farewell.size(); col++) EXPECT_EQ(pc::machine.text[2][col].attribute, 0x0F);
   EXPECT_EQ(pc::machine.cursorRow, 3);
   EXPECT_EQ(pc::machine.cursorCol, 0);
-  for (int row = 3; row < 25; row++) EXPECT_EQ(Row(row), "");
+  for (int row = 3; row < 25; row++) EXPECT_EQ(TextRow(row), "");
 }
 
 TEST_F(Program, TheSameHundredthGivesTheSameFarewell) {
   std::set<std::string> seen;
   for (uint32_t start = 0; start < 200; start += 10) {
     ShutDown(start * 7919);
-    const std::string first = Row(2);
+    const std::string first = TextRow(2);
     ShutDown(start * 7919);
-    EXPECT_EQ(Row(2), first);
+    EXPECT_EQ(TextRow(2), first);
     seen.insert(first);
   }
   EXPECT_GT(seen.size(), 5u) << "and other moments give other entries";
@@ -67,8 +63,8 @@ TEST_F(Program, AnErrorPendingAtTheEndIsReportedOnTheRedRowInsteadOfTheFarewell)
   headless::Press(200, {key::kEsc});
   headless::Outcome outcome = Run([] { RunProgram(); });
   EXPECT_EQ(outcome.exitCode, 103);
-  EXPECT_EQ(Row(0).substr(34, 21), "Runtime error 103 at ");
-  EXPECT_EQ(Row(2), "") << "no farewell";
+  EXPECT_EQ(TextRow(0).substr(34, 21), "Runtime error 103 at ");
+  EXPECT_EQ(TextRow(2), "") << "no farewell";
 }
 
 TEST_F(Program, CtrlBreakOnTheMenuEndsTheProgramWithCaretCAnd255) {
@@ -79,8 +75,8 @@ TEST_F(Program, CtrlBreakOnTheMenuEndsTheProgramWithCaretCAnd255) {
   headless::Outcome outcome = Run([] { RunProgram(); });
   EXPECT_EQ(outcome.exitCode, 255);
   // The menu took the break's 0000h word and went on; the first console write noticed the break.
-  EXPECT_EQ(Row(0), std::string(34, ' ') + kProgramTitle + "^C");
-  EXPECT_EQ(Row(2), "") << "no farewell";
+  EXPECT_EQ(TextRow(0), std::string(34, ' ') + kProgramTitle + "^C");
+  EXPECT_EQ(TextRow(2), "") << "no farewell";
 }
 
 }  // namespace

@@ -13,11 +13,8 @@ namespace {
 
 namespace key = pc::key;
 
-std::string FileBytes() {
-  std::ifstream in("Top.dat", std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-void SetFile(const std::string& bytes) { std::ofstream("Top.dat", std::ios::binary) << bytes; }
+std::string FileBytes() { return test::ReadFile("Top.dat"); }
+void SetFile(const std::string& bytes) { test::WriteFile("Top.dat", bytes); }
 
 class TopScoreTest : public test::MachineTest {
  protected:
