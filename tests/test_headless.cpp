@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -302,10 +303,20 @@ TEST_F(Headless, SpeakerLogAndWavOfAGameWithSound) {
   EXPECT_EQ(wav.size(), 44u + 2 * 48000 * 3050 / 1000) << "the run's 3 s and a 50 ms tail at 48 kHz";
 }
 
-// Golden runs: tests/golden/NAME.script, run at a fixed time of day; every PNG the script shoots must
-// equal tests/golden/NAME/ of the same name. tools/update-golden rerecords them after a deliberate change.
+// Golden runs: tests/golden/NAME.script, run at a fixed time of day (with NAME/Top.dat.seed as Top.dat
+// when there is one); the exit status and the set of PNGs the script shoots must equal those recorded in
+// tests/golden/NAME/, pixel for pixel. With KORVO_UPDATE_GOLDEN=1 the run records them instead, after a
+// deliberate change to what the screens show.
 TEST_F(Headless, GoldenRunsMatchTheirRecordedScreens) {
   const fs::path golden = fs::path(KORVO_SOURCE_DIR) / "tests" / "golden";
+  const char* update = std::getenv("KORVO_UPDATE_GOLDEN");
+  const bool recording = update != nullptr && std::string(update) == "1";
+  const auto shots = [](const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& file : fs::directory_iterator(dir))
+      if (file.path().extension() == ".png") names.insert(file.path().filename());
+    return names;
+  };
   int runs = 0;
   for (const auto& entry : fs::directory_iterator(golden)) {
     if (entry.path().extension() != ".script") continue;
@@ -313,18 +324,24 @@ TEST_F(Headless, GoldenRunsMatchTheirRecordedScreens) {
     SCOPED_TRACE(name);
     runs++;
     for (const auto& old : fs::directory_iterator(dir_)) fs::remove_all(old.path());
-    if (fs::exists(golden / name / "Top.dat.seed"))
-      fs::copy_file(golden / name / "Top.dat.seed", dir_ / "Top.dat");
-    Result r = Run(ReadFile(entry.path()), "--time 12:34:56.78 --screen end.png");
     const fs::path expected = golden / name;
+    if (fs::exists(expected / "Top.dat.seed")) fs::copy_file(expected / "Top.dat.seed", dir_ / "Top.dat");
+    Result r = Run(ReadFile(entry.path()), "--time 12:34:56.78 --screen end.png");
+    if (recording) {
+      fs::create_directories(expected);
+      for (const std::string& old : shots(expected)) fs::remove(expected / old);
+      for (const std::string& shot : shots(dir_)) fs::copy_file(dir_ / shot, expected / shot);
+      WriteFile(expected / "exit-status", std::to_string(r.status) + "\n");
+      std::printf("recorded %s: exit %d, %zu screens\n", name.c_str(), r.status, shots(expected).size());
+    }
     EXPECT_EQ(std::to_string(r.status) + "\n", ReadFile(expected / "exit-status")) << r.err;
-    for (const auto& shot : fs::directory_iterator(expected)) {
-      if (shot.path().extension() != ".png") continue;
+    EXPECT_EQ(shots(dir_), shots(expected)) << "the screens shot are the ones recorded";
+    for (const std::string& shot : shots(expected)) {
       Png want, got;
-      ASSERT_TRUE(ReadPng(shot.path(), &want));
-      ASSERT_TRUE(ReadPng(dir_ / shot.path().filename(), &got)) << shot.path().filename();
+      ASSERT_TRUE(ReadPng(expected / shot, &want));
+      if (!ReadPng(dir_ / shot, &got)) continue;  // reported above
       EXPECT_EQ(got.width, want.width);
-      EXPECT_TRUE(got.rgb == want.rgb) << shot.path().filename() << " differs from the recorded screen";
+      EXPECT_TRUE(got.rgb == want.rgb) << shot << " differs from the recorded screen";
     }
   }
   EXPECT_GT(runs, 0);
