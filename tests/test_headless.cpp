@@ -180,7 +180,7 @@ TEST_F(Headless, BadArgumentsAreNamedWithWhatIsExpectedAndNothingRuns) {
 
 TEST_F(Headless, ScriptFileErrorsNameTheFileAndTheCause) {
   fs::create_directory(dir_ / "sub");
-  std::ofstream(dir_ / "secret.script") << "100 esc press\n";
+  WriteFile(dir_ / "secret.script", "100 esc press\n");
   chmod((dir_ / "secret.script").c_str(), 0);
   const struct {
     const char* command;
@@ -260,7 +260,7 @@ TEST_F(Headless, ShotPathsAndWavLengthAreCheckedBeforeTheRun) {
 TEST_F(Headless, AnOutputThatCannotBeWrittenWholeLeavesTheOlderFile) {
   // A file-size limit of one block plays the full disk: "Top.dat" and the text fit, the picture and
   // the sound do not.
-  for (const char* name : {"closing.png", "sound.wav"}) std::ofstream(dir_ / name) << "older";
+  for (const char* name : {"closing.png", "sound.wav"}) WriteFile(dir_ / name, "older");
   Result r = Shell(
       "ulimit -f 1; printf \"100 esc press\\n200 esc press\\n\" | \"$KH\" --script - "
       "--screen closing.png --text closing.txt --wav sound.wav");
