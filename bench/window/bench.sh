@@ -23,7 +23,7 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 log=$work/timing.log
 cd "$work"
 # The disk driver writing to /dev/null runs the audio callback and the synthesis at the real pace.
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null KORVO_TIMING_LOG=$log "$korvo" >/dev/null 2>"$work/err" &
+XDG_STATE_HOME="$work/state" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null KORVO_TIMING_LOG=$log "$korvo" >/dev/null 2>"$work/err" &
 pid=$!
 pids+=($pid)
 window=$(timeout 30 xdotool search --sync --name '^Korvo Snake$' | head -n 1)

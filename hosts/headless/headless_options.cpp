@@ -66,7 +66,7 @@ Command ParseArgs(const std::vector<std::string>& args, Options* options, std::s
         *error = "--time is given twice";
         return Command::kBad;
       }
-      timeGiven = true;
+      timeGiven = options->timeGiven = true;
       if (!ParseTimeOfDay(args[++i], &options->startHundredths, error)) return Command::kBad;
       continue;
     }

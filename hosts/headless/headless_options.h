@@ -11,6 +11,7 @@ namespace headless {
 struct Options {
   std::string script, screen, text, speaker, wav;      // empty: not asked for
   uint32_t startHundredths = kDefaultStartHundredths;  // the time of day at the start
+  bool timeGiven = false;                              // by --time, over a recording's own
 };
 
 enum class Command { kRun, kHelp, kVersion, kBad };

@@ -15,6 +15,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/headless_options.h"
 #include "hosts/headless/media_files.h"
+#include "hosts/headless/recording.h"
 #include "hosts/headless/script.h"
 #include "platform/host.h"
 #include "platform/screen_image.h"
@@ -36,8 +37,10 @@ constexpr char kHelp[] =
     "\n"
     "  --script FILE|-      the script (- for standard input); one event a line:\n"
     "                       T KEY press [MS], T KEY down, T KEY up, T shot FILE.png, T end\n"
-    "                       (T in ms of machine time, up to 86400000 = 24 h, or +N after the last)\n"
-    "  --time HH:MM:SS.hh   the time of day at the start (default 12:00:00.00)\n"
+    "                       (T in ms of machine time, up to 86400000 = 24 h, or +N after the last);\n"
+    "                       recordings also say T close, T exit CODE (docs/RECORDINGS.md)\n"
+    "  --time HH:MM:SS.hh   the time of day at the start (default: a recording's own, else\n"
+    "                       12:00:00.00)\n"
     "  --screen FILE.png    the screen at the end\n"
     "  --text FILE          the text screen at the end, as UTF-8\n"
     "  --speaker FILE       each speaker change, one a line\n"
@@ -180,7 +183,13 @@ int main(int argc, char** argv) {
   if (!options.script.empty()) {
     std::string text;
     if (!ReadScript(options.script, &text, &error)) return Fail(error);
-    if (!headless::ParseScript(text, &lines, &error)) return Fail(options.script + ": " + error);
+    headless::RecordingHeader header;
+    if (!headless::ReadRecordingHeader(text, &header, &error) || !headless::ParseScript(text, &lines, &error))
+      return Fail(options.script + ": " + error);
+    // A recording's own start time, unless one is given.
+    if (!options.timeGiven && !header.time.empty() &&
+        !headless::ParseTimeOfDay(header.time, &options.startHundredths, &error))
+      return Fail(options.script + ": in the header: " + error);
   }
 
   // Every output is checked before the program runs, so a bad path costs no run (and no "Top.dat").
@@ -206,6 +215,8 @@ int main(int argc, char** argv) {
   headless::EchoErrors(true);
   headless::StopOnMissingKey(true);
   std::vector<std::string> failures;
+  int recordedExit = -1;  // a recording's "T exit CODE"
+  uint64_t recordedExitMs = 0;
   for (const headless::ScriptLine& line : lines) {
     const uint64_t us = line.timeMs * 1000;
     switch (line.kind) {
@@ -227,6 +238,18 @@ int main(int argc, char** argv) {
       case headless::ScriptLine::kEnd:
         headless::EndAt(line.timeMs);
         break;
+      case headless::ScriptLine::kClose:
+        headless::CallAt(line.timeMs, [] {
+          pc::AbandonOpenFiles();
+          throw pc::ProgramExit{255};
+        });
+        break;
+      case headless::ScriptLine::kExit:
+        // The session ended at T; a run that goes on past it stops there.
+        headless::Schedule({us + 1, headless::EventKind::End, {}, {}});
+        recordedExit = line.code;
+        recordedExitMs = line.timeMs;
+        break;
     }
   }
   std::vector<headless::ScriptLine>().swap(lines);  // scheduled: the lines are no longer needed
@@ -235,6 +258,10 @@ int main(int argc, char** argv) {
   const uint64_t endUs = HostNowUs();
   if (outcome.stopped)
     std::fprintf(stderr, "stopped: %s at %llu ms\n", outcome.stop.reason, (unsigned long long)(endUs / 1000));
+  if (recordedExit >= 0 && recordedExit != outcome.exitCode)
+    std::fprintf(stderr,
+                 "korvo-headless: the recorded session ended with status %d at %llu ms, this run with %d\n",
+                 recordedExit, (unsigned long long)recordedExitMs, outcome.exitCode);
   // Standard output is a courtesy: a failed write there (no reader) changes nothing else.
   if (pc::machine.videoMode == 0x03) {
     std::fputs(pc::TextScreenUtf8(isatty(STDOUT_FILENO)).c_str(), stdout);

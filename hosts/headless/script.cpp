@@ -1,4 +1,5 @@
-// Parses korvo-headless scripts: "T KEY press [MS]", "T KEY down", "T KEY up", "T shot FILE", "T end".
+// Parses korvo-headless scripts: "T KEY press [MS]", "T KEY down", "T KEY up", "T shot FILE", "T end",
+// and in recordings "T close" and "T exit CODE".
 #include "hosts/headless/script.h"
 
 #include <cctype>
@@ -6,13 +7,6 @@
 
 namespace headless {
 namespace {
-
-namespace key = pc::key;
-
-// Letters and digits by their set-1 scan codes (US layout).
-constexpr char kLetterRows[] = "qwertyuiop";  // 10h-19h
-constexpr char kLetterRows2[] = "asdfghjkl";  // 1Eh-26h
-constexpr char kLetterRows3[] = "zxcvbnm";    // 2Ch-32h
 
 bool ParseNumber(const std::string& word, uint64_t* value) {
   if (word.empty() || word.size() > 12) return false;
@@ -26,41 +20,6 @@ bool ParseNumber(const std::string& word, uint64_t* value) {
 }
 
 }  // namespace
-
-std::vector<pc::PcKey> KeysNamed(const std::string& name) {
-  static const struct {
-    const char* name;
-    std::vector<pc::PcKey> keys;
-  } kNamed[] = {
-      {"esc", {key::kEsc}},
-      {"enter", {key::kEnter}},
-      {"up", {key::kUp}},
-      {"down", {key::kDown}},
-      {"left", {key::kLeft}},
-      {"right", {key::kRight}},
-      {"kp8", {key::kKeypad8}},
-      {"kp2", {key::kKeypad2}},
-      {"kp4", {key::kKeypad4}},
-      {"kp6", {key::kKeypad6}},
-      {"space", {key::kSpace}},
-      {"ctrl-break", {key::kLeftCtrl, key::kBreak}},
-      {"ctrl-c", {key::kLeftCtrl, key::kC}},
-  };
-  for (const auto& n : kNamed)
-    if (name == n.name) return n.keys;
-  if (name.size() == 1) {
-    const char c = name[0];
-    if (c >= '1' && c <= '9') return {static_cast<pc::PcKey>(0x02 + (c - '1'))};
-    if (c == '0') return {0x0B};
-    for (int i = 0; kLetterRows[i]; i++)
-      if (c == kLetterRows[i]) return {static_cast<pc::PcKey>(0x10 + i)};
-    for (int i = 0; kLetterRows2[i]; i++)
-      if (c == kLetterRows2[i]) return {static_cast<pc::PcKey>(0x1E + i)};
-    for (int i = 0; kLetterRows3[i]; i++)
-      if (c == kLetterRows3[i]) return {static_cast<pc::PcKey>(0x2C + i)};
-  }
-  return {};
-}
 
 bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::string* error) {
   std::istringstream in(text);
@@ -90,6 +49,15 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
     if (w[1] == "end") {
       if (w.size() != 2) return fail("\"end\" takes nothing more");
       line.kind = ScriptLine::kEnd;
+    } else if (w[1] == "close") {
+      if (w.size() != 2) return fail("\"close\" takes nothing more");
+      line.kind = ScriptLine::kClose;
+    } else if (w[1] == "exit") {
+      uint64_t code;
+      if (w.size() != 3 || !ParseNumber(w[2], &code) || code > 255)
+        return fail("\"exit\" needs the exit status, 0 to 255");
+      line.kind = ScriptLine::kExit;
+      line.code = static_cast<int>(code);
     } else if (w[1] == "shot") {
       if (w.size() != 3) return fail("\"shot\" needs one file name");
       line.kind = ScriptLine::kShot;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "hosts/headless/key_names.h"
 #include "platform/machine_state.h"
 
 namespace headless {
@@ -14,16 +15,17 @@ namespace headless {
 inline constexpr uint64_t kMaxScriptMs = 24ull * 60 * 60 * 1000;
 
 struct ScriptLine {
-  enum Kind { kPress, kDown, kUp, kShot, kEnd } kind;
+  // kClose: the window was closed (or signalled) at T; kExit: the recorded session ended at T with
+  // status code, so the run goes on at least until then.
+  enum Kind { kPress, kDown, kUp, kShot, kEnd, kClose, kExit } kind;
   uint64_t timeMs;
   std::vector<pc::PcKey> keys;  // a named key can be a chord (ctrl-c: Ctrl, then C)
   uint64_t holdMs = kDefaultHoldMs;
   std::string file;
+  int code = 0;
 };
 
 // Parses a whole script. On a bad line: false, with "line N: what is wrong" in *error.
 bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::string* error);
-// The keys a script name stands for, or an empty list for an unknown name.
-std::vector<pc::PcKey> KeysNamed(const std::string& name);
 
 }  // namespace headless

@@ -6,8 +6,11 @@
 #include <ctime>
 #include <string>
 
+#include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_recorder.h"
 #include "hosts/sdl/sdl_settings.h"
+#include "platform/host.h"
 #include "platform/machine_state.h"
 #include "platform/screen_image.h"
 #include "shell/program.h"
@@ -18,7 +21,7 @@
 
 namespace {
 
-constexpr char kUsage[] = "usage: korvo [-h | --help] [-V | --version] [--print-config]\n";
+constexpr char kUsage[] = "usage: korvo [-h | --help] [-V | --version] [--print-config] [--record FILE]\n";
 
 constexpr char kHelp[] =
     "Korvo Snake: a snake game on the green LCD of a mobile phone, in a window.\n"
@@ -27,6 +30,7 @@ constexpr char kHelp[] =
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "  --print-config    show the settings in effect, as a settings file, and exit\n"
+    "  --record FILE     record the session to FILE instead of the replay directory\n"
     "\n"
     "Keys of the game:\n"
     "  cursor keys, keypad 8 2 4 6    steer the snake; move the menu bar\n"
@@ -43,6 +47,9 @@ constexpr char kHelp[] =
     "A minimised window freezes the game until it comes back.\n"
     "\n"
     "Files:\n"
+    "  $XDG_STATE_HOME/korvo/replays (by default ~/.local/state/korvo/replays): a recording of\n"
+    "           every session, the 50 newest kept, and record-SCORE-DATE.replay for each new top\n"
+    "           score; korvo-headless --script FILE replays one exactly\n"
     "  Top.dat  the best score, in the current directory (korvo-launch starts the game in\n"
     "           $XDG_DATA_HOME/korvo, by default ~/.local/share/korvo)\n"
     "  $XDG_CONFIG_HOME/korvo/korvo.toml (by default ~/.config/korvo/korvo.toml)\n"
@@ -52,6 +59,26 @@ constexpr char kHelp[] =
     "Exit status: 0 after Shut Down; 255 after Ctrl-Break, a closed window or a signal; a run-time\n"
     "error's code; 1 when no window can be opened; 2 for a wrong argument.\n"
     "korvo-headless runs the same game without a window (see korvo-headless --help).\n";
+
+struct Options {
+  std::string record;  // empty: the automatic recording
+};
+
+bool ParseArgs(int argc, char** argv, Options* o) {
+  for (int i = 1; i < argc; i++) {
+    const std::string arg = argv[i];
+    if (arg == "--record" && i + 1 < argc && argv[i + 1][0] != '\0') {
+      o->record = argv[++i];
+      continue;
+    }
+    const bool known = arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version" ||
+                       arg == "--print-config" || arg == "--record";
+    std::fprintf(stderr, "korvo: %s \"%s\"\n%s",
+                 known ? "misplaced or incomplete argument" : "unknown argument", argv[i], kUsage);
+    return false;
+  }
+  return true;
+}
 
 // The local time of day, which the program's random numbers are seeded from.
 uint32_t TimeOfDayHundredths() {
@@ -69,42 +96,52 @@ int main(int argc, char** argv) {
   // A reader of standard output that went away must not end the program: the write fails, and the
   // program goes on to its own end and status.
   std::signal(SIGPIPE, SIG_IGN);
-  if (argc > 1) {
+  if (argc == 2) {
     const std::string arg = argv[1];
-    if (argc == 2 && (arg == "-h" || arg == "--help")) {
+    if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
       std::fputs(kHelp, stdout);
       return 0;
     }
-    if (argc == 2 && (arg == "-V" || arg == "--version")) {
+    if (arg == "-V" || arg == "--version") {
       std::printf("korvo %s\n", KORVO_VERSION);
       return 0;
     }
-    if (argc == 2 && arg == "--print-config") {
+    if (arg == "--print-config") {
       sdlhost::LoadSettings();
       std::fputs(sdlhost::SettingsText(sdlhost::CurrentSettings()).c_str(), stdout);
       return 0;
     }
-    const bool known =
-        arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version" || arg == "--print-config";
-    std::fprintf(stderr, "korvo: unknown argument \"%s\"\n%s", known ? argv[2] : argv[1], kUsage);
-    return 2;
   }
+  Options options;
+  if (!ParseArgs(argc, argv, &options)) return 2;
 
   sdlhost::LoadSettings();
+  const uint32_t startHundredths = TimeOfDayHundredths();
   std::string error;
+  // A file asked for must be writable before anything runs; the automatic recording is only missed.
+  if ((!options.record.empty() || sdlhost::CurrentSettings().record) &&
+      !sdlhost::StartRecording(options.record, startHundredths, KORVO_VERSION, &error)) {
+    if (!options.record.empty()) {
+      std::fprintf(stderr, "korvo: cannot record to %s\n", error.c_str());
+      return 2;
+    }
+    std::fprintf(stderr, "korvo: not recording this session: %s\n", error.c_str());
+  }
+  sdlhost::WatchInput(sdlhost::RecordKey, sdlhost::RecordClose);
   if (!sdlhost::Start(&error)) {
     std::fprintf(stderr, "korvo: cannot open a window: %s; korvo-headless runs the game without one\n",
                  error.c_str());
     return 1;
   }
-  pc::ResetMachine(TimeOfDayHundredths());
+  pc::ResetMachine(startHundredths);
   int code = 0;
   try {
     RunProgram();
   } catch (const pc::ProgramExit& exit) {
     code = exit.code;
   }
+  sdlhost::FinishRecording(HostNowUs(), code);
   // An end between platform calls (the window closed, a signal) leaves the last "Top.dat" whole.
   pc::AbandonOpenFiles();
   if (pc::machine.videoMode == 0x03) {

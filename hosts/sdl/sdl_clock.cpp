@@ -128,6 +128,11 @@ bool TakeInput(const Stretch& stretch) {
   return took;
 }
 
+void CloseNow() {
+  if (closeWatcher) closeWatcher(machineUs);
+  throw pc::ProgramExit{255};
+}
+
 uint64_t PresentStamp(const Stretch& stretch) { return Stamp(WallUs(), stretch); }
 
 void AdvanceMachine(uint64_t timeUs) { machineUs = std::max(machineUs, timeUs); }

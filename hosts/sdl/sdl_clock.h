@@ -45,6 +45,8 @@ struct Stretch {
 // stretch; the machine clock moves to the last one. True when something was taken. Throws
 // pc::ProgramExit{255} for a close.
 bool TakeInput(const Stretch& stretch);
+// Ends the program for a close at the machine time now (a program that does not wait).
+[[noreturn]] void CloseNow();
 // The machine time that a present now shows: the screen as it stands at that time in the stretch.
 uint64_t PresentStamp(const Stretch& stretch);
 // Moves the machine clock forward to timeUs (a wait reached its deadline).

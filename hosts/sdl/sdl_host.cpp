@@ -1,6 +1,6 @@
 // The SDL host: the pumps that take input and present the screen, waits paced by the wall clock (the
-// machine clock itself is in sdl_clock.cpp), SIGINT, SIGTERM and SIGHUP, and the optional logs of waits
-// (for the timing bench) and of presented frames (for the window tests).
+// machine clock itself is in sdl_clock.cpp), SIGINT, SIGTERM and SIGHUP, and the optional log of waits
+// for the timing bench.
 #include "hosts/sdl/sdl_host.h"
 
 #include <SDL2/SDL.h>
@@ -20,12 +20,12 @@
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_hotkeys.h"
 #include "hosts/sdl/sdl_keys.h"
+#include "hosts/sdl/sdl_logs.h"
 #include "hosts/sdl/sdl_pad.h"
 #include "hosts/sdl/sdl_settings.h"
 #include "hosts/sdl/sdl_video.h"
 #include "platform/host.h"
 #include "platform/machine_state.h"
-#include "platform/screen_image.h"
 
 namespace sdlhost {
 namespace {
@@ -59,7 +59,6 @@ pc::PcKey sentKey[SDL_NUM_SCANCODES];
 bool swallowed[SDL_NUM_SCANCODES];  // host keys (fullscreen) whose release the machine must not see
 
 FILE* timingLog = nullptr;
-FILE* frameLog = nullptr;
 
 void OnSignal(int) {
   signalled = 1;
@@ -173,16 +172,6 @@ void PumpEvents() {
   if (closeRequested || signalled) QueueClose();
 }
 
-// The frame the window shows, with the machine time it stands for: "MS HASH" (FNV-1a of the screen's
-// RGB bytes, as pc::RenderScreen gives them).
-void LogFrame(uint64_t stampUs) {
-  const pc::RgbImage image = pc::RenderScreen();
-  uint64_t hash = 0xcbf29ce484222325ull;
-  for (uint8_t b : image.rgb) hash = (hash ^ b) * 0x100000001b3ull;
-  std::fprintf(frameLog, "%llu %016llx\n", static_cast<unsigned long long>(stampUs / 1000),
-               static_cast<unsigned long long>(hash));
-}
-
 uint64_t NextPresentUs() {
   // Never more often than the display refreshes; a little early is fine when vsync holds the present.
   return presentedOnce ? lastPresentUs + refreshUs - std::min<uint64_t>(refreshUs / 4, 1000) : 0;
@@ -190,7 +179,7 @@ uint64_t NextPresentUs() {
 
 // nowUs is wall time; stretch, when given, the machine time the present stands in.
 void PresentNow(uint64_t nowUs, const Stretch* stretch = nullptr) {
-  if (frameLog && stretch) LogFrame(PresentStamp(*stretch));
+  if (FrameLogOn() && stretch) LogFrame(PresentStamp(*stretch));
   Present();
   lastPresentUs = nowUs;
   presentedOnce = true;
@@ -253,13 +242,7 @@ bool Start(std::string* error) {
     else
       std::fprintf(stderr, "korvo: cannot write the timing log %s\n", path);
   }
-  if (const char* path = std::getenv("KORVO_FRAME_LOG"); path && *path) {
-    frameLog = std::fopen(path, "w");
-    if (frameLog)
-      std::setvbuf(frameLog, nullptr, _IOLBF, 0);
-    else
-      std::fprintf(stderr, "korvo: cannot write the frame log %s\n", path);
-  }
+  OpenLogs();
   return true;
 }
 
@@ -313,8 +296,7 @@ void Stop() {
   sem_destroy(&wakeSemaphore);
   if (timingLog) std::fclose(timingLog);
   timingLog = nullptr;
-  if (frameLog) std::fclose(frameLog);
-  frameLog = nullptr;
+  CloseLogs();
   ClosePads();
   CloseAudio();
   CloseVideo();
@@ -330,7 +312,7 @@ uint64_t HostNowUs() { return MachineUs(); }
 void HostPump() {
   PumpEvents();
   const uint64_t now = WallUs();
-  if (CloseQueued() && now - lastWaitWallUs >= kCloseWithoutWaitUs) throw pc::ProgramExit{255};
+  if (CloseQueued() && now - lastWaitWallUs >= kCloseWithoutWaitUs) CloseNow();
   if (!FrameChanged()) return;
   // Presents wait in the sleeping pumps; only a program that never waits gets them from here.
   if (changeSeenUs == pc::kNever)
@@ -395,7 +377,10 @@ void HostAwaitInput(uint64_t deadlineUs) {
 void HostKeyMissing() {}
 
 // The audio side places changes on the wall clock.
-void HostSpeakerChanged(uint64_t timeUs, uint16_t divisor) { AudioSpeakerChanged(WallFor(timeUs), divisor); }
+void HostSpeakerChanged(uint64_t timeUs, uint16_t divisor) {
+  LogSpeaker(timeUs, divisor);
+  AudioSpeakerChanged(WallFor(timeUs), divisor);
+}
 
 void HostErrorText(const char* text) {
   // DOS ends its lines with CR LF; a terminal wants LF alone.

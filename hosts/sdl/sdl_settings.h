@@ -31,7 +31,7 @@ struct Settings {
   int volume = 100;           // 0..100
   bool mute = false;
   bool pauseOnFocusLoss = false;  // minimised or hidden always pauses
-  bool record = false;            // record every session (read by the recorder)
+  bool record = true;             // record every session (read by the recorder)
   // Extra keys: each physical key sends its PC key, besides the keyboard's own layout.
   std::vector<KeyBinding> keys;
   // Pad buttons and what they send; the default table unless the file gives its own.

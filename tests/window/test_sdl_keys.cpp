@@ -6,6 +6,7 @@
 #include <map>
 
 #include "hosts/headless/headless_host.h"
+#include "hosts/headless/key_names.h"
 #include "hosts/sdl/sdl_keys.h"
 #include "platform/machine.h"
 #include "platform/machine_state.h"
@@ -142,3 +143,15 @@ TEST(SdlKeys, NoTwoKeysShareAPcKeyAndKeysAPcLacksAreLeftOut) {
 }
 
 }  // namespace
+
+// A recording names every key the window can deliver, and the name reads back as that key.
+TEST(SdlKeys, EveryKeyTheWindowDeliversHasAScriptName) {
+  for (int s = 0; s < SDL_NUM_SCANCODES; s++)
+    for (bool ctrl : {false, true}) {
+      const pc::PcKey key = sdlhost::PcKeyFor(static_cast<SDL_Scancode>(s), ctrl);
+      if (key == 0) continue;
+      const std::string name = headless::KeyName(key);
+      EXPECT_FALSE(name.empty()) << SDL_GetScancodeName(static_cast<SDL_Scancode>(s));
+      EXPECT_EQ(headless::KeysNamed(name), std::vector<pc::PcKey>{key}) << name;
+    }
+}

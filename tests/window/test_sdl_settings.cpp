@@ -66,7 +66,7 @@ mute = true
 [away]
 pause_on_focus_loss = true
 [recording]
-automatic = true
+automatic = false
 [keys]
 W = "Up"
 a = "Left"
@@ -86,7 +86,7 @@ start = ""
   EXPECT_EQ(s.volume, 35);
   EXPECT_TRUE(s.mute);
   EXPECT_TRUE(s.pauseOnFocusLoss);
-  EXPECT_TRUE(s.record);
+  EXPECT_FALSE(s.record);
   ASSERT_EQ(s.keys.size(), 4u);
   // Key order in the table is the parser's; look each up.
   auto bound = [&](SDL_Scancode physical) {
@@ -195,7 +195,7 @@ TEST(SdlSettings, ThePrintedFormReadsBackToTheSameSettings) {
   changed.squarePixels = true;
   changed.volume = 7;
   changed.mute = true;
-  changed.record = true;
+  changed.record = false;
   changed.keys = {{SDL_SCANCODE_W, key::kUp}, {SDL_SCANCODE_KP_5, key::kEnter}, {SDL_SCANCODE_Q, 0}};
   changed.pad[0].key = key::kSpace;
   const Settings back = ParseSettings(sdlhost::SettingsText(changed), "p", &messages);

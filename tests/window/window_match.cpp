@@ -3,6 +3,10 @@
 //
 //   window_match WINDOW REFERENCE.png TIMEOUT_S [--rows FIRST LAST] [--save LAST_SHOT.png]
 //   window_match --close WINDOW     asks the window to close, as a window manager's close button does
+//   window_match --frames RECORDING FRAME_LOG
+//                                    replays a window session's recording on the headless host and
+//                                    checks each frame of the window's KORVO_FRAME_LOG against the
+//                                    headless screen at the same machine time
 //
 // Exit 0 when a shot matches, 1 when none did before the timeout (the last shot is saved if asked), 2 on
 // a usage or file error. --rows limits the comparison to the reference's rows FIRST..LAST.
@@ -18,7 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/headless/headless_host.h"
 #include "hosts/headless/media_files.h"
+#include "hosts/headless/recording.h"
+#include "hosts/headless/script.h"
+#include "platform/screen_image.h"
+#include "shell/program.h"
 
 namespace {
 
@@ -98,10 +107,95 @@ int Close(const char* id) {
   return sent ? 0 : 1;
 }
 
+std::string ReadFile(const char* path, bool* ok) {
+  std::string text;
+  FILE* f = std::fopen(path, "rb");
+  *ok = f != nullptr;
+  if (!f) return text;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+// The same hash as the window's frame log.
+uint64_t ScreenHash() {
+  const pc::RgbImage image = pc::RenderScreen();
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (uint8_t b : image.rgb) hash = (hash ^ b) * 0x100000001b3ull;
+  return hash;
+}
+
+int Frames(const char* recordingPath, const char* logPath) {
+  bool ok;
+  const std::string recording = ReadFile(recordingPath, &ok), log = ReadFile(logPath, &ok);
+  if (!ok) {
+    std::fprintf(stderr, "window_match: cannot read %s or %s\n", recordingPath, logPath);
+    return 2;
+  }
+  std::vector<headless::ScriptLine> lines;
+  headless::RecordingHeader header;
+  std::string error;
+  unsigned h = 12, m = 0, sec = 0, hh = 0;
+  if (!headless::ReadRecordingHeader(recording, &header, &error) ||
+      !headless::ParseScript(recording, &lines, &error) ||
+      std::sscanf(header.time.c_str(), "%u:%u:%u.%u", &h, &m, &sec, &hh) != 4) {
+    std::fprintf(stderr, "window_match: %s: %s\n", recordingPath, error.empty() ? "no time" : error.c_str());
+    return 2;
+  }
+  headless::Start(((h * 60 + m) * 60 + sec) * 100 + hh);
+  headless::StopOnMissingKey(true);
+  for (const headless::ScriptLine& line : lines) {
+    const uint64_t us = line.timeMs * 1000;
+    if (line.kind == headless::ScriptLine::kDown)
+      headless::Schedule({us, headless::EventKind::KeyDown, line.keys, {}});
+    if (line.kind == headless::ScriptLine::kUp)
+      headless::Schedule({us, headless::EventKind::KeyUp, line.keys, {}});
+    if (line.kind == headless::ScriptLine::kPress) headless::Press(line.timeMs, line.keys, line.holdMs);
+    if (line.kind == headless::ScriptLine::kClose)
+      headless::CallAt(line.timeMs, [] {
+        pc::AbandonOpenFiles();
+        throw pc::ProgramExit{255};
+      });
+    if (line.kind == headless::ScriptLine::kExit)
+      headless::Schedule({us + 1, headless::EventKind::End, {}, {}});
+  }
+  struct Frame {
+    unsigned long long ms, hash;
+    bool seen = false;
+  };
+  std::vector<Frame> frames;
+  for (size_t at = 0; at < log.size();) {
+    Frame f{};
+    if (std::sscanf(log.c_str() + at, "%llu %llx", &f.ms, &f.hash) == 2) frames.push_back(f);
+    at = log.find('\n', at);
+    if (at == std::string::npos) break;
+    at++;
+  }
+  long differing = 0;
+  for (Frame& f : frames)
+    headless::CallAt(f.ms, [&f, &differing] {
+      f.seen = true;
+      const uint64_t hash = ScreenHash();
+      if (hash != f.hash && differing++ < 10)
+        std::fprintf(stderr, "window_match: the window's frame at %llu ms differs from the headless one\n",
+                     f.ms);
+    });
+  const headless::Outcome outcome = headless::Run([] { RunProgram(); });
+  long unseen = 0;
+  for (const Frame& f : frames) unseen += !f.seen;
+  std::printf(
+      "window_match: %zu frames of the window compared with the headless run (exit %d): %ld differ, %ld "
+      "after its end\n",
+      frames.size(), outcome.exitCode, differing, unseen);
+  return frames.empty() || differing || unseen ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--close") == 0) return Close(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--frames") == 0) return Frames(argv[2], argv[3]);
   if (argc < 4) {
     std::fputs("usage: window_match WINDOW REFERENCE.png TIMEOUT_S [--rows FIRST LAST] [--save FILE.png]\n",
                stderr);

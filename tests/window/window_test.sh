@@ -17,6 +17,9 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   for f in korvo.err xvfb.log; do [ -s "$work/$f" ] && sed "s/^/  $f: /" "$work/$f" >&2; done
+  # What the failing case left, for a look afterwards.
+  rm -rf "/tmp/korvo-window-test-$name-failed" && cp -r "$work" "/tmp/korvo-window-test-$name-failed" 2>/dev/null &&
+    echo "  its files: /tmp/korvo-window-test-$name-failed" >&2
   exit 1
 }
 
@@ -29,12 +32,14 @@ start_display() {
   export DISPLAY=":$(head -n 1 "$work/display")"
 }
 
-# Starts korvo in $work/window, waits for its window; sets korvo_pid and window.
+# Starts korvo in $work/window with the given arguments, waits for its window; sets korvo_pid and
+# window. Its recordings go to $work/state/korvo/replays, its frame and speaker logs to $work.
 start_korvo() {
   mkdir -p "$work/window"
   # The disk driver writes the sound as it is played: 32-bit floats, one channel, 48 kHz.
-  (cd "$work/window" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
-     exec "$korvo" >"${korvo_stdout:-$work/korvo.out}" 2>"$work/korvo.err" </dev/null 7>&-) &
+  (cd "$work/window" && XDG_STATE_HOME="$work/state" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
+     KORVO_FRAME_LOG="$work/frames.log" KORVO_SPEAKER_LOG="$work/speaker-window.txt" \
+     exec "$korvo" "$@" >"${korvo_stdout:-$work/korvo.out}" 2>"$work/korvo.err" </dev/null 7>&-) &
   korvo_pid=$!
   pids+=($korvo_pid)
   window=$(timeout 30 xdotool search --sync --name '^Korvo Snake$' | head -n 1)
@@ -292,6 +297,134 @@ pad)
   pad "axis lefty 32767" "axis lefty 0"
   shows "$work/menu-1.png" 10
   grep -q 'test pad' "$work/korvo.err" && fail "test pad: $(cat "$work/korvo.err")"
+  ;;
+
+recordings)
+  # Sessions played with real key events at random moments are recorded by the window and replayed by
+  # korvo-headless: the same frames at the same machine times, the same speaker changes, Top.dat bytes,
+  # exit status and closing screen. KORVO_TEST_SEED replays a failing run's timings.
+  seed=${KORVO_TEST_SEED:-$((RANDOM * 32768 + RANDOM))}
+  echo "seed $seed (KORVO_TEST_SEED=$seed repeats these timings)"
+  RANDOM=$seed
+  pause_ms() { sleep "$(awk -v ms=$(($1 + RANDOM % ($2 - $1 + 1))) 'BEGIN { printf "%.3f", ms / 1000 }')"; }
+  start_display
+  headless_screen "300 end" "$work/menu.png"
+  headless_screen "500 esc press
+700 esc press
+3000 end" "$work/closing.png"
+
+  # Compares the window's session in $work/window with its recording $1 replayed in $work/replayed.
+  compare_replay() {
+    local recording=$1 why=$2
+    rm -rf "$work/replayed" && mkdir -p "$work/replayed"
+    [ -f "$work/Top.dat.seed" ] && cp "$work/Top.dat.seed" "$work/replayed/Top.dat"
+    (cd "$work/replayed" && "$headless" --script "$recording" --speaker "$work/speaker-replayed.txt" \
+       >"$work/replayed.out" 2>"$work/replayed.err")
+    local replayed=$?
+    [ "$replayed" -eq "$status" ] || fail "$why: the replay ended with $replayed, the window with $status ($(cat "$work/replayed.err"))"
+    cmp -s "$work/korvo.out" "$work/replayed.out" || fail "$why: the closing screens differ"
+    if [ -f "$work/window/Top.dat" ] || [ -f "$work/replayed/Top.dat" ]; then
+      cmp "$work/window/Top.dat" "$work/replayed/Top.dat" || fail "$why: Top.dat differs"
+    fi
+    diff "$work/speaker-window.txt" "$work/speaker-replayed.txt" >/dev/null ||
+      fail "$why: the speaker changes differ: $(diff "$work/speaker-window.txt" "$work/speaker-replayed.txt" | head -5)"
+    rm -rf "$work/framerun" && mkdir -p "$work/framerun"
+    [ -f "$work/Top.dat.seed" ] && cp "$work/Top.dat.seed" "$work/framerun/Top.dat"
+    (cd "$work/framerun" && "$match" --frames "$recording" "$work/frames.log") || fail "$why: the frames differ"
+    # Cut after each line, the recording replays up to that line: the same speaker changes until then
+    # and the same screen at its time; then it ends as a script that ran out (124), or with the
+    # program's own end.
+    local body n cut t
+    body=$(grep -vc '^#' "$recording")
+    for n in $(seq 1 "$body"); do
+      { grep '^#' "$recording"; grep -v '^#' "$recording" | head -n "$n"; } >"$work/cut.replay"
+      t=$(tail -n 1 "$work/cut.replay" | cut -d' ' -f1)
+      echo "$t shot $work/cut-shot.png" >>"$work/cut.replay"
+      rm -rf "$work/cutrun" && mkdir -p "$work/cutrun"
+      [ -f "$work/Top.dat.seed" ] && cp "$work/Top.dat.seed" "$work/cutrun/Top.dat"
+      (cd "$work/cutrun" && timeout 20 "$headless" --script "$work/cut.replay" --speaker "$work/speaker-cut.txt" \
+         >/dev/null 2>"$work/cut.err")
+      cut=$?
+      [ "$cut" -eq 124 ] || [ "$cut" -eq "$status" ] ||
+        fail "$why: cut after line $n, the replay ended with $cut ($(cat "$work/cut.err"))"
+      { grep '^#' "$recording"; grep -v '^#' "$recording" | awk -v t="$t" '$1 <= t'
+        echo "$t shot $work/full-shot.png"; grep -v '^#' "$recording" | awk -v t="$t" '$1 > t'; } >"$work/full.replay"
+      rm -rf "$work/fullrun" && mkdir -p "$work/fullrun"
+      [ -f "$work/Top.dat.seed" ] && cp "$work/Top.dat.seed" "$work/fullrun/Top.dat"
+      (cd "$work/fullrun" && "$headless" --script "$work/full.replay" >/dev/null 2>&1)
+      if [ -f "$work/full-shot.png" ] || [ -f "$work/cut-shot.png" ]; then
+        cmp -s "$work/full-shot.png" "$work/cut-shot.png" || fail "$why: cut after line $n, the screen at $t ms differs"
+      fi
+      rm -f "$work/full-shot.png" "$work/cut-shot.png"
+      diff <(awk -v t="$t" '$1 + 0 <= t' "$work/speaker-cut.txt") \
+           <(awk -v t="$t" '$1 + 0 <= t' "$work/speaker-replayed.txt") >/dev/null ||
+        fail "$why: cut after line $n, the speaker changes until $t ms differ"
+    done
+    echo "$why: $(grep -vc '^#' "$recording") lines, $(wc -l <"$work/frames.log") frames, $(wc -l <"$work/speaker-window.txt") speaker changes replayed exactly"
+  }
+
+  # Shut Down, after a game with a new record (Top.dat starts below any score): quick taps, a pause,
+  # two keys within one step, a held key repeating, the death, the record screen.
+  printf '\xff\xff\xff\xff' >"$work/Top.dat.seed"
+  mkdir -p "$work/window" && cp "$work/Top.dat.seed" "$work/window/Top.dat"
+  start_korvo
+  shows "$work/menu.png" 30
+  pause_ms 100 500
+  xdotool key Return          # New Game
+  pause_ms 150 350
+  xdotool key Return          # pause
+  pause_ms 300 900
+  xdotool key space           # any key goes on
+  pause_ms 50 200
+  xdotool key --delay "$((5 + RANDOM % 20))" Up Left
+  xdotool keydown Left
+  pause_ms 600 900
+  xdotool keyup Left
+  sleep 4                     # the wall, the fanfare, the record screen
+  xdotool key Return
+  pause_ms 300 600
+  xdotool key Escape          # the bar to Shut Down
+  pause_ms 100 300
+  xdotool key Escape          # leave
+  shows "$work/closing.png" 15 --rows 0 31
+  xdotool key space
+  wait_exit "$korvo_pid" 15
+  [ "$status" -eq 0 ] || fail "exit status $status after Shut Down, wanted 0"
+  sessions=("$work"/state/korvo/replays/[0-9]*.replay)
+  [ ${#sessions[@]} -eq 1 ] || fail "wanted one automatic recording, found ${#sessions[@]}"
+  records=("$work"/state/korvo/replays/record-*.replay)
+  [ -f "${records[0]}" ] || fail "no record-SCORE-DATE recording after a new top score"
+  cmp -s "${sessions[0]}" "${records[0]}" || fail "the record's recording is not the session's"
+  compare_replay "${sessions[0]}" "shut down"
+
+  # Ctrl-Break, from the menu after a held key moved its bar, recorded to a file of our choosing.
+  rm -f "$work/Top.dat.seed" "$work/window/Top.dat"
+  start_korvo --record "$work/break.replay"
+  shows "$work/menu.png" 30
+  pause_ms 100 400
+  xdotool keydown Down
+  pause_ms 700 1200
+  xdotool keyup Down
+  pause_ms 100 300
+  xdotool key ctrl+Pause
+  pause_ms 100 300
+  xdotool key --delay 40 Escape Escape
+  wait_exit "$korvo_pid" 10
+  [ "$status" -eq 255 ] || fail "exit status $status after Ctrl-Break, wanted 255"
+  compare_replay "$work/break.replay" "ctrl-break"
+
+  # A closed window during a game: the recording says so, and the replay ends the same way.
+  start_korvo --record "$work/close.replay"
+  shows "$work/menu.png" 30
+  xdotool key Return
+  pause_ms 200 600
+  xdotool key --delay "$((5 + RANDOM % 30))" Down Right
+  pause_ms 100 400
+  "$match" --close "$window" || fail "could not send the close message"
+  wait_exit "$korvo_pid" 5
+  [ "$status" -eq 255 ] || fail "exit status $status after closing the window, wanted 255"
+  grep -q ' close$' "$work/close.replay" || fail "the recording does not say the window was closed"
+  compare_replay "$work/close.replay" "closed window"
   ;;
 
 no-display)
