@@ -5,7 +5,8 @@ set(web_flags -fexceptions)  # Terminate unwinds to the entry point by an except
 target_include_directories(korvo_core SYSTEM PUBLIC ${CMAKE_SOURCE_DIR}/tests/fuzz/compat)
 target_compile_options(korvo_core PUBLIC ${web_flags})
 
-add_executable(korvo_web hosts/web/main_web.cpp hosts/web/web_host.cpp hosts/headless/script.cpp)
+add_executable(korvo_web hosts/web/main_web.cpp hosts/web/web_host.cpp hosts/headless/script.cpp
+  hosts/headless/key_names.cpp)
 target_link_libraries(korvo_web PRIVATE korvo_core korvo_host_parts)
 target_compile_options(korvo_web PRIVATE ${web_flags})
 target_compile_options(korvo_host_parts PRIVATE ${web_flags})

@@ -239,6 +239,9 @@ bool StartScript(const std::string& text, std::string* error) {
       case headless::ScriptLine::kEnd:
         events.push_back({us, Input::kEnd, {}, {}});
         break;
+      case headless::ScriptLine::kClose:  // lines of a window session's recording: no page closes
+      case headless::ScriptLine::kExit:
+        break;
     }
   }
   // Events of the same time keep the script's order, as korvo-headless delivers them.
