@@ -58,6 +58,10 @@ void CheckScript(const std::string& text) {
         Require(!line.file.empty(), "a shot has a file");
         break;
       case headless::ScriptLine::kEnd:
+      case headless::ScriptLine::kClose:
+        break;
+      case headless::ScriptLine::kExit:
+        Require(line.code >= 0 && line.code <= 255, "an exit status fits in a byte");
         break;
     }
   }

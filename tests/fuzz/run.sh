@@ -30,8 +30,10 @@ show_image)
   max_len=32768
   ;;
 headless_input)
-  sources=("$here/fuzz_headless_input.cpp" "$src/hosts/headless/script.cpp" "$src/hosts/headless/headless_options.cpp")
-  headers=("$src/hosts/headless/script.h" "$src/hosts/headless/headless_options.h" "$src/hosts/headless/headless_host.h"
+  sources=("$here/fuzz_headless_input.cpp" "$src/hosts/headless/script.cpp" "$src/hosts/headless/key_names.cpp"
+           "$src/hosts/headless/headless_options.cpp")
+  headers=("$src/hosts/headless/script.h" "$src/hosts/headless/key_names.h" "$src/hosts/headless/headless_options.h"
+           "$src/hosts/headless/headless_host.h"
            "$src/platform/machine_state.h" "$src/platform/scan_codes.h")
   corpus=$here/corpus-headless
   seeds=("$src"/tests/golden/*.script)
