@@ -42,13 +42,16 @@ target_sources(korvo_host_sdl PRIVATE ${CMAKE_BINARY_DIR}/generated/window_icon.
 # ---- Install ---------------------------------------------------------------------------------------
 set(KORVO_DESKTOP_FILE ${CMAKE_SOURCE_DIR}/dist/${korvo_app_id}.desktop)
 set(KORVO_METAINFO_FILE ${CMAKE_SOURCE_DIR}/dist/${korvo_app_id}.metainfo.xml)
-install(TARGETS korvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(PROGRAMS dist/korvo-launch DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${KORVO_DESKTOP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${KORVO_METAINFO_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES dist/korvo.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(TARGETS korvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} PERMISSIONS ${KORVO_PROGRAM_PERMISSIONS})
+install(PROGRAMS dist/korvo-launch DESTINATION ${CMAKE_INSTALL_BINDIR} PERMISSIONS ${KORVO_PROGRAM_PERMISSIONS})
+install(FILES ${KORVO_DESKTOP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+        PERMISSIONS ${KORVO_DATA_PERMISSIONS})
+install(FILES ${KORVO_METAINFO_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        PERMISSIONS ${KORVO_DATA_PERMISSIONS})
+install(FILES dist/korvo.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 PERMISSIONS ${KORVO_DATA_PERMISSIONS})
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} PERMISSIONS ${KORVO_DATA_PERMISSIONS})
 foreach(size ${korvo_icon_sizes})
   install(FILES ${icon_dir}/${size}/${korvo_app_id}.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          PERMISSIONS ${KORVO_DATA_PERMISSIONS})
 endforeach()

@@ -479,8 +479,10 @@ arguments)
   ;;
 
 install)
-  # As `make install` does it: binaries stripped.
-  DESTDIR="$work/stage" cmake --install "$build" --prefix /usr --strip >/dev/null || fail "cmake --install failed"
+  # As `make install` does it: binaries stripped. Under umask 000, so that a mode left to the umask
+  # would show (below).
+  (umask 000 && DESTDIR="$work/stage" cmake --install "$build" --prefix /usr --strip >/dev/null) ||
+    fail "cmake --install failed"
   s=$work/stage/usr
   for b in korvo korvo-headless; do
     readelf -S "$s/bin/$b" | grep -Eq '\.(symtab|debug_info)' && fail "bin/$b is not stripped"
@@ -498,6 +500,9 @@ install)
            share/icons/hicolor/256x256/apps/net.korvosnake.korvo.png; do
     [ -s "$s/$f" ] || fail "not installed: $f"
   done
+  # Installed under umask 000: still no directory or file that others may write.
+  writable=$(find "$work/stage/usr" -perm -o+w -printf '%m %P\n' | head -n 5)
+  [ -z "$writable" ] || fail "installed writable by others: $writable"
   file_size() { head -c 24 "$1" | tail -c 8 | od -An -tu1 |
                 awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 " " $5 * 16777216 + $6 * 65536 + $7 * 256 + $8}'; }
   for size in 16 32 48 64 128 256; do
