@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -75,6 +76,19 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 }
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The first word the BIOS has after the keys go down in order on a fresh machine, the program looking
+// after each one (so each transition goes in); kNoWord when it has none.
+inline constexpr uint16_t kNoWord = 0xFFFF;
+inline uint16_t WordAfter(std::initializer_list<pc::PcKey> keys) {
+  headless::Start(0);
+  for (pc::PcKey k : keys) {
+    pc::KeyArrived(k, true);
+    KeyAvailable();
+    pc::machine.lastPollEmpty = false;  // the program does something else: no idle wait for a key
+  }
+  return KeyAvailable() ? ReadKeyScan() : kNoWord;
 }
 
 // A row of the text screen, without its trailing blanks.

@@ -10,22 +10,13 @@
 #include "hosts/shared/key_table.h"
 #include "platform/machine.h"
 #include "platform/machine_state.h"
+#include "support.h"
 
 namespace {
 
 using pc::kExtended;
-constexpr uint16_t kNoWord = 0xFFFF;
-
-// The first word the BIOS has after the keys go down in order; kNoWord when it has none.
-uint16_t WordAfter(std::initializer_list<pc::PcKey> keys) {
-  headless::Start(0);
-  for (pc::PcKey k : keys) {
-    pc::KeyArrived(k, true);
-    KeyAvailable();
-    pc::machine.lastPollEmpty = false;
-  }
-  return KeyAvailable() ? ReadKeyScan() : kNoWord;
-}
+using test::kNoWord;
+using test::WordAfter;
 
 TEST(HostKeys, BrowserCodesBecomeThePcKeysAndBiosWordsOfAUsKeyboard) {
   const struct {

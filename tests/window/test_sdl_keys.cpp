@@ -10,11 +10,11 @@
 #include "hosts/sdl/sdl_keys.h"
 #include "platform/machine.h"
 #include "platform/machine_state.h"
+#include "tests/support.h"
 
 namespace {
 
 using pc::kExtended;
-constexpr uint16_t kNoWord = 0xFFFF;
 
 struct Case {
   SDL_Scancode scancode;
@@ -22,16 +22,8 @@ struct Case {
   uint16_t word;  // what ReadKeyScan gives after the press (Num Lock off, no modifier)
 };
 
-// The first word the BIOS has after the keys go down in order; kNoWord when it has none.
-uint16_t WordAfter(std::initializer_list<pc::PcKey> keys) {
-  headless::Start(0);
-  for (pc::PcKey k : keys) {
-    pc::KeyArrived(k, true);
-    KeyAvailable();                     // the program looks, so the next transition goes in
-    pc::machine.lastPollEmpty = false;  // and does something else: no idle wait for a key
-  }
-  return KeyAvailable() ? ReadKeyScan() : kNoWord;
-}
+using test::kNoWord;
+using test::WordAfter;
 
 TEST(SdlKeys, KeysBecomeThePcKeysAndBiosWordsOfAUsKeyboard) {
   const Case cases[] = {
