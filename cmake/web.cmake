@@ -1,8 +1,6 @@
 # The browser build (make web): the program and its machine on the page's host, as korvo.js and
 # korvo.wasm beside the page, all in the build directory, ready for any static web server.
 set(web_flags -fexceptions)  # Terminate unwinds to the entry point by an exception
-# Emscripten's C++ library has no <source_location>; the shim gives CheckIo's default argument a type.
-target_include_directories(korvo_core SYSTEM PUBLIC ${CMAKE_SOURCE_DIR}/tests/fuzz/compat)
 target_compile_options(korvo_core PUBLIC ${web_flags})
 
 add_executable(korvo_web hosts/web/main_web.cpp hosts/web/web_host.cpp hosts/headless/script.cpp
