@@ -15,15 +15,23 @@ target_link_options(korvo_web PRIVATE ${web_flags}
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web
   -sINVOKE_RUN=0
-  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,FS
+  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,FS,HEAP32
   -lidbfs.js)
 
 # The page, its script and style, copied beside the program.
 set(web_page_outputs)
-foreach(file index.html page.js page.css)
+foreach(file index.html page.js page.css speaker_worklet.js)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/hosts/web/page/${file} ${CMAKE_BINARY_DIR}/${file}
     DEPENDS ${CMAKE_SOURCE_DIR}/hosts/web/page/${file} VERBATIM)
   list(APPEND web_page_outputs ${CMAKE_BINARY_DIR}/${file})
 endforeach()
 add_custom_target(korvo_web_page ALL DEPENDS ${web_page_outputs})
+
+# The speaker synthesis alone, for the page's audio thread: a plain WebAssembly module.
+add_executable(korvo_speaker hosts/web/speaker_wasm.cpp platform/speaker_synth.cpp)
+target_include_directories(korvo_speaker PRIVATE ${CMAKE_SOURCE_DIR})
+set_target_properties(korvo_speaker PROPERTIES OUTPUT_NAME speaker SUFFIX .wasm)
+target_compile_options(korvo_speaker PRIVATE -fno-exceptions)
+target_link_options(korvo_speaker PRIVATE -fno-exceptions -sSTANDALONE_WASM --no-entry -sALLOW_MEMORY_GROWTH=0
+  -sINITIAL_MEMORY=1048576 -sTOTAL_STACK=65536 -sFILESYSTEM=0)

@@ -18,6 +18,7 @@
 
 #include "hosts/headless/script.h"
 #include "hosts/shared/key_table.h"
+#include "hosts/shared/phone_touch.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/machine_state.h"
@@ -35,7 +36,9 @@ EM_JS(void, korvo_show, (const uint8_t* rgba, int width, int height),
 EM_ASYNC_JS(void, korvo_shot, (const char* name, const uint8_t* rgba, int width, int height), {
   await Module.korvo.shot(UTF8ToString(name), HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
 });
-EM_JS(void, korvo_speaker, (double timeUs, int divisor), { Module.korvo.speaker(timeUs, divisor); });
+// originMs: the page's clock at machine time 0, so the page can place the change on its audio clock.
+EM_JS(void, korvo_speaker, (double timeUs, int divisor, double originMs),
+      { Module.korvo.speaker(timeUs, divisor, originMs); });
 EM_JS(void, korvo_error_text, (const char* text), { Module.korvo.errorText(UTF8ToString(text)); });
 
 namespace webhost {
@@ -165,34 +168,42 @@ void AdvanceScriptTo(uint64_t timeUs) {
   }
 }
 
-// A hidden tab freezes the machine: its keys go up now, its clock stops until the tab is shown again.
-void FreezeWhileHidden() {
-  if (!korvo_hidden()) return;
-  std::vector<pc::PcKey> down;
-  for (const auto& [code, key] : state.held) down.push_back(key);
+// A hidden tab freezes the machine: its keys go up, its clock stops until the tab is shown again.
+void ReleaseHeldKeys() {
+  for (const auto& [code, key] : state.held) state.inputs.push_back({0, Input::kUp, {key}, {}});
   state.held.clear();
-  for (pc::PcKey k : down) state.inputs.push_back({0, Input::kUp, {k}, {}});
-  TakeInputs();
+}
+
+void FreezeUntilShown() {
   while (korvo_hidden()) korvo_wait(1000);
   state.originMs = korvo_now_ms() - static_cast<double>(state.nowUs) / 1000;
 }
 
-// Waits on the page's clock until machine time deadlineUs (or kNever) or, when forInput, a key.
+// Waits on the page's clock until machine time deadlineUs (or kNever) or, when forInput, a key. Keys
+// enter only here, stamped with the machine time the page's clock gives, in whole milliseconds, as a
+// korvo-headless script would state them: never at the time the last wait ended (a script's event
+// there belongs to that wait), never past this wait's deadline.
 void LiveWait(uint64_t deadlineUs, bool forInput) {
+  uint64_t earliest = state.nowUs + 1000;
   for (;;) {
-    FreezeWhileHidden();
+    const bool hidden = korvo_hidden();
+    if (hidden) ReleaseHeldKeys();
     const double nowMs = korvo_now_ms();
     const double deadlineMs =
         deadlineUs == pc::kNever ? 1e300 : state.originMs + static_cast<double>(deadlineUs) / 1000;
     if (deadlineUs != pc::kNever && nowMs - deadlineMs > kMaxLagMs) state.originMs += nowMs - deadlineMs;
-    if (!state.inputs.empty()) {
-      state.nowUs = std::min(PageTimeUs(), deadlineUs);
+    if (!state.inputs.empty() && earliest <= deadlineUs) {
+      state.nowUs = std::min(std::max(PageTimeUs(), earliest), deadlineUs);
+      earliest = state.nowUs;
       TakeInputs();
       if (forInput) return;
     }
+    if (hidden) {
+      FreezeUntilShown();
+      continue;
+    }
     if (nowMs >= deadlineMs) {
       state.nowUs = std::max(state.nowUs, deadlineUs);
-      TakeInputs();  // keys that came at the deadline are taken inside the wait
       return;
     }
     PresentIfChanged();
@@ -259,7 +270,7 @@ void PresentNow() {
 
 std::string StopReason() { return state.stopReason; }
 
-std::string Recording(uint32_t startHundredths) {
+std::string Recording(uint32_t startHundredths, bool endNow) {
   const unsigned h = startHundredths / 360000, m = startHundredths / 6000 % 60,
                  s = startHundredths / 100 % 60, hh = startHundredths % 100;
   char header[160];
@@ -303,7 +314,13 @@ std::string Recording(uint32_t startHundredths) {
       std::snprintf(line, sizeof line, "%llu %s %s\n", ms, name.c_str(), t.down ? "down" : "up");
     out += line;
   }
-  // No end line: the replay stops where the program does, or at its first wait for a key after the last.
+  // Without an end line the replay stops where the program does, or at its first look for a key after
+  // the last line. With one, it shows what the page shows now: the program waits from nowUs on, and
+  // has drawn what it drew at nowUs, which a replay's screen shows a millisecond later.
+  if (endNow) {
+    std::snprintf(line, sizeof line, "%llu end\n", static_cast<unsigned long long>(state.nowUs / 1000 + 1));
+    out += line;
+  }
   return out;
 }
 
@@ -354,12 +371,42 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebKey(const char* code, int down, int ctrl)
   return 1;
 }
 
+namespace {
+std::map<int, phonetouch::Pointer> pointers;  // by the page's pointer id
+}  // namespace
+
+// A finger or the mouse on the picture, at (x, y) in its pixels: kind 0 down, 1 move, 2 up or cancelled.
+// Gives a mask of the phone's keys now drawn pressed (1 << Part).
+extern "C" EMSCRIPTEN_KEEPALIVE int WebPointer(int id, int kind, double x, double y) {
+  if (!state.scripted) {
+    phonetouch::Pointer& pointer = pointers[id];
+    const std::vector<phonetouch::KeyChange> changes = kind == 0   ? pointer.Down(x, y)
+                                                       : kind == 1 ? pointer.Move(x, y)
+                                                                   : pointer.Up();
+    for (const phonetouch::KeyChange& c : changes)
+      state.inputs.push_back({0, c.down ? webhost::Input::kDown : webhost::Input::kUp, {c.key}, {}});
+    if (kind == 2) pointers.erase(id);
+  }
+  int pressed = 0;
+  for (const auto& [pointerId, pointer] : pointers)
+    if (pointer.Pressed() != phonetouch::Part::kNone) pressed |= 1 << static_cast<int>(pointer.Pressed());
+  return pressed;
+}
+
+// The box a part of the phone is drawn in, as four ints (x1, y1, x2, y2, inclusive), for the pressed look.
+extern "C" EMSCRIPTEN_KEEPALIVE const int* WebPartBox(int part) {
+  static int box[4];
+  const phonetouch::Box b = phonetouch::BoxOf(static_cast<phonetouch::Part>(part));
+  box[0] = b.x1, box[1] = b.y1, box[2] = b.x2, box[3] = b.y2;
+  return box;
+}
+
 uint64_t HostNowUs() { return state.nowUs; }
 
 void HostPump() {
   if (state.scripted) return webhost::AdvanceScriptTo(state.nowUs);
-  webhost::TakeInputs();
-  // A program that computes without waiting still lets the page draw and take keys.
+  // Keys wait for the program's next wait: input enters the machine only where its clock moves. A
+  // program that computes without waiting still lets the page draw and take keys.
   if (korvo_now_ms() - state.lastYieldMs >= webhost::kPumpYieldMs) {
     webhost::PresentIfChanged();
     korvo_yield();
@@ -378,7 +425,6 @@ void HostAwaitInput(uint64_t deadlineUs) {
     if (state.inputs.empty()) throw webhost::Stop{"waiting for a key"};
     return webhost::AdvanceScriptTo(std::min(deadlineUs, state.inputs.front().timeUs));
   }
-  webhost::TakeInputs();
   if (pc::KeyboardInputPending()) return;
   webhost::LiveWait(deadlineUs, true);
 }
@@ -389,7 +435,7 @@ void HostKeyMissing() {
 }
 
 void HostSpeakerChanged(uint64_t timeUs, uint16_t divisor) {
-  korvo_speaker(static_cast<double>(timeUs), divisor);
+  korvo_speaker(static_cast<double>(timeUs), divisor, state.originMs);
 }
 
 void HostErrorText(const char* text) { korvo_error_text(text); }

@@ -13,8 +13,9 @@ void StartLive();
 // in korvo-headless, and each "shot" line hands the screen at that time to the page. False, with
 // "line N: what is wrong", for a bad script.
 bool StartScript(const std::string& text, std::string* error);
-// The keys the machine took in a live run, as a korvo-headless script with the time of day it began.
-std::string Recording(uint32_t startHundredths);
+// The keys the machine took in a live run, as a korvo-headless script with the time of day it began;
+// with endNow, ending at the machine's present time.
+std::string Recording(uint32_t startHundredths, bool endNow);
 // Shows the screen as it stands now, whether or not it changed.
 void PresentNow();
 // After the program ends: "stopped: REASON at T ms" for a script that ran out, else empty.

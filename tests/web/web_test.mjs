@@ -155,6 +155,11 @@ describe('real time, real keys', () => {
     assert.equal(got.end.width, 640, 'the closing screen is a text screen');
     assert.equal(difference(got.end, path.join(want.dir, 'end.png')), null);
     assert.equal(speakerText(got.speaker), want.speaker);
+    // The sound started at the first key: every change reached the audio thread, which sounded.
+    await waitFor(page, (n) => window.korvo.audio.placed === n, 5000, got.speaker.length);
+    const audio = await page.evaluate(() => window.korvo.audio);
+    assert.equal(audio.sent, got.speaker.length);
+    assert.ok(audio.peak > 0.1, JSON.stringify(audio));
     await page.close();
     assert.deepEqual(problems, []);
   });
@@ -227,6 +232,61 @@ describe('real time, real keys', () => {
     fs.writeFileSync(path.join(topScore, 'top.script'), '100 down press\n300 enter press\n900 end\n');
     headless(topScore, 'top.script');
     assert.equal(difference(await page.evaluate(() => window.korvo.screen()), path.join(topScore, 'end.png')), null);
+    await page.close();
+    assert.deepEqual(problems, []);
+  });
+});
+
+describe('touch and mouse on the phone\'s keys', () => {
+  // The page's 800x600 viewport shows the 320x200 picture 2.5 times wider and 3 times taller.
+  const at = (x, y) => ({ x: x * 2.5, y: y * 3 });
+  const displayPixel = (page, p) => page.evaluate(({ x, y }) =>
+    Array.from(document.getElementById('screen').getContext('2d').getImageData(x, y, 1, 1).data), p);
+
+  test('the soft key presses Enter with a pressed look outside screen memory; a swipe steers; replayed alike', async () => {
+    const problems = [];
+    const page = await openLive(problems);
+    const before = await page.evaluate(() => window.korvo.screen());
+    const key = at(75, 162);
+    const unpressed = await displayPixel(page, key);
+    await page.touchscreen.touchStart(key.x, key.y);
+    await sleep(100);
+    const pressed = await displayPixel(page, key);
+    assert.ok(pressed[0] + pressed[1] + pressed[2] < unpressed[0] + unpressed[1] + unpressed[2] - 30,
+              `pressed ${pressed}, before ${unpressed}`);
+    assert.equal(await page.evaluate(() => window.korvo.pressed()), 1 << 2);
+    // The menu has already started the game on the press; the key itself in screen memory is as it was.
+    const sourcePixel = (shot) => Buffer.from(shot.rgba, 'base64').subarray((162 * 320 + 75) * 4, (162 * 320 + 75) * 4 + 4);
+    assert.deepEqual(sourcePixel(await page.evaluate(() => window.korvo.screen())), sourcePixel(before), 'screen memory untouched');
+    await page.touchscreen.touchEnd();
+    await sleep(600);
+    const from = at(150, 90), to = at(150, 60);
+    await page.touchscreen.touchStart(from.x, from.y);
+    for (let i = 1; i <= 4; i++) await page.touchscreen.touchMove(from.x, from.y + (to.y - from.y) * i / 4);
+    await page.touchscreen.touchEnd();
+    await sleep(400);
+    const right = at(244, 162);
+    await page.touchscreen.tap(right.x, right.y);  // Esc: the game ends
+    await sleep(1500);
+    const got = await page.evaluate(() => ({ screen: window.korvo.screen(), recording: window.korvo.recording(true),
+                                             pressed: window.korvo.pressed() }));
+    assert.equal(got.pressed, 0);
+    assert.match(got.recording, /\n\d+ enter down\n\d+ enter up\n\d+ up down\n\d+ up up\n\d+ esc down\n\d+ esc up\n/);
+    const want = runHeadless('touch.script', got.recording);
+    assert.equal(difference(got.screen, path.join(want.dir, 'end.png')), null);
+    await page.close();
+    assert.deepEqual(problems, []);
+  });
+
+  test('a mouse click on the centre key is Up, a click on the LCD nothing', async () => {
+    const problems = [];
+    const page = await openLive(problems);
+    const lcd = at(150, 80), centre = at(160, 168);
+    await page.mouse.click(lcd.x, lcd.y);
+    await page.mouse.click(centre.x, centre.y);
+    await sleep(300);
+    const want = runHeadless('click.script', '100 up press\n400 end\n');
+    assert.equal(difference(await page.evaluate(() => window.korvo.screen()), path.join(want.dir, 'end.png')), null);
     await page.close();
     assert.deepEqual(problems, []);
   });

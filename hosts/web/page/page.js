@@ -49,7 +49,7 @@
     display.imageSmoothingEnabled = true;
     display.imageSmoothingQuality = 'low';  // linear, as the window's last step
     display.drawImage(upscaled, 0, 0, canvas.width, canvas.height);
-    if (window.korvoPage && window.korvoPage.drawOverlay) window.korvoPage.drawOverlay(display, canvas);
+    drawPressed();
   }
   window.addEventListener('resize', layout);
   if (window.matchMedia) {
@@ -100,9 +100,9 @@
         status.shots[name] = status.screen();
         return Promise.resolve();
       },
-      speaker(timeUs, divisor) {
+      speaker(timeUs, divisor, originMs) {
         status.speaker.push([timeUs, divisor]);
-        if (window.korvoPage && window.korvoPage.speaker) window.korvoPage.speaker(timeUs, divisor);
+        speakerChanged(timeUs, divisor, originMs);
       },
       errorText(text) { status.errors += text; },
     },
@@ -162,9 +162,95 @@
   window.addEventListener('keydown', (e) => onKey(e, true));
   window.addEventListener('keyup', (e) => onKey(e, false));
   document.addEventListener('visibilitychange', wakeMachine);
-  window.addEventListener('blur', () => { if (window.korvoPage && window.korvoPage.blur) window.korvoPage.blur(); });
 
-  function startSound() { if (window.korvoPage && window.korvoPage.startSound) window.korvoPage.startSound(); }
+  // ---- Touch and mouse on the phone's own keys (the hit-test and swipes are hosts/shared/phone_touch) --
+  // The parts as numbered there: 2 left soft key, 3 centre key (an ellipse), 4 right soft key.
+  let pressedMask = 0;
+  status.pressed = () => pressedMask;
+  function drawPressed() {
+    if (!pressedMask) return;
+    const sx = canvas.width / 320, sy = canvas.height / 200;
+    display.save();
+    display.fillStyle = 'rgba(0, 0, 0, 0.4)';
+    display.strokeStyle = 'rgba(120, 190, 255, 0.9)';
+    display.lineWidth = Math.max(1, sx);
+    for (const part of [2, 3, 4]) {
+      if (!(pressedMask & (1 << part))) continue;
+      const b = new Int32Array(Module.HEAP32.buffer, Module._WebPartBox(part), 4);
+      const x = b[0] * sx, y = b[1] * sy, w = (b[2] + 1 - b[0]) * sx, h = (b[3] + 1 - b[1]) * sy;
+      display.beginPath();
+      if (part === 3) display.ellipse(x + w / 2, y + h / 2, w / 2, h / 2, 0, 0, 2 * Math.PI);
+      else display.roundRect(x, y, w, h, 7 * sx);
+      display.fill();
+      display.stroke();
+    }
+    display.restore();
+  }
+  function onPointer(event, kind) {
+    if (status.state !== 'running' || params.has('script')) return;
+    if (kind === 0) {
+      startSound();
+      canvas.setPointerCapture(event.pointerId);
+    }
+    const rect = canvas.getBoundingClientRect();
+    const x = (event.clientX - rect.left) * 320 / rect.width, y = (event.clientY - rect.top) * 200 / rect.height;
+    const mask = Module._WebPointer(event.pointerId, kind, x, y);
+    if (mask !== pressedMask) {
+      pressedMask = mask;
+      draw();
+    }
+    event.preventDefault();
+    wakeMachine();
+  }
+  canvas.addEventListener('pointerdown', (e) => onPointer(e, 0));
+  canvas.addEventListener('pointermove', (e) => { if (e.buttons || e.pointerType === 'touch') onPointer(e, 1); });
+  canvas.addEventListener('pointerup', (e) => onPointer(e, 2));
+  canvas.addEventListener('pointercancel', (e) => onPointer(e, 2));
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  // ---- Sound: speaker changes to the audio thread, each at its machine time plus a fixed lead ------
+  // The lead covers the way from the machine to the audio thread; the output adds its own latency.
+  const kLeadMs = 15;
+  const kVolume = 0.25;
+  const sound = { context: null, node: null, ready: false, offsetMs: 0, lastChangeMs: -1e9, divisor: 0 };
+  status.audio = { placed: 0, late: 0, peak: 0, latencyMs: null, sent: 0 };
+  function anchorAudio() {
+    sound.offsetMs = sound.context.currentTime * 1000 - performance.now();
+  }
+  async function openSound() {
+    const context = sound.context = new AudioContext({ latencyHint: 'interactive' });
+    context.resume();
+    const wasm = fetch('speaker.wasm').then((r) => r.arrayBuffer());
+    await context.audioWorklet.addModule('speaker_worklet.js');
+    const node = new AudioWorkletNode(context, 'korvo-speaker', {
+      numberOfInputs: 0, outputChannelCount: [1], processorOptions: { wasm: await wasm, volume: kVolume },
+    });
+    node.port.onmessage = (m) => Object.assign(status.audio, m.data);
+    node.connect(context.destination);
+    sound.node = node;
+    anchorAudio();
+    sound.ready = true;
+    status.audio.latencyMs = kLeadMs + 1000 * ((context.baseLatency || 0) + (context.outputLatency || 0));
+    // A tone already sounding when the sound starts is heard from now on.
+    if (sound.divisor) sendChange(performance.now(), sound.divisor);
+  }
+  function startSound() {
+    if (sound.context || params.has('script')) return;
+    openSound().catch((e) => { console.warn('no sound: ' + e); });
+  }
+  function sendChange(pageMs, divisor) {
+    // While the speaker rests the audio clock is anchored again, so the two clocks never drift apart.
+    if (sound.divisor === 0 && pageMs - sound.lastChangeMs > 1000) anchorAudio();
+    const frame = Math.round((pageMs + sound.offsetMs + kLeadMs) * sound.context.sampleRate / 1000);
+    sound.node.port.postMessage([[frame, divisor]]);
+    status.audio.sent++;
+  }
+  function speakerChanged(timeUs, divisor, originMs) {
+    const pageMs = originMs + timeUs / 1000;  // when the page's clock is at that machine time
+    if (sound.ready) sendChange(pageMs, divisor);
+    sound.divisor = divisor;
+    sound.lastChangeMs = pageMs;
+  }
 
   // ---- Runs ---------------------------------------------------------------------------------------
   let startHundredths = 0;
@@ -228,7 +314,8 @@
     for (let i = 0; i < image.data.length; i += 0x8000) binary += String.fromCharCode.apply(null, image.data.subarray(i, i + 0x8000));
     return { width: source.width, height: source.height, rgba: btoa(binary) };
   };
-  status.recording = () => Module.UTF8ToString(Module._WebRecording(startHundredths));
+  // The session as a korvo-headless script; endNow ends it at the machine's present time.
+  status.recording = (endNow) => Module.UTF8ToString(Module._WebRecording(startHundredths, endNow ? 1 : 0));
 
   const program = document.createElement('script');
   program.src = 'korvo.js';

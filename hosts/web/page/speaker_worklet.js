@@ -1,0 +1,47 @@
+// The PC speaker on the page's audio thread: speaker.wasm (the window's band-limited synthesis)
+// renders each quantum; the page posts each speaker change with the frame it is to sound at.
+'use strict';
+
+class KorvoSpeaker extends AudioWorkletProcessor {
+  constructor(options) {
+    super();
+    const module = new WebAssembly.Module(options.processorOptions.wasm);
+    this.synth = new WebAssembly.Instance(module, { wasi_snapshot_preview1: { proc_exit() {} } }).exports;
+    this.synth._initialize();
+    this.synth.SynthStart(sampleRate, options.processorOptions.volume);
+    this.origin = currentFrame;  // the synth's sample 0
+    this.last = 0;
+    this.stats = { placed: 0, late: 0, peak: 0 };
+    this.reported = 0;
+    this.port.onmessage = (message) => {
+      for (const [frame, divisor] of message.data) {
+        // A change that comes too late sounds at once; changes never swap places.
+        let at = frame - this.origin;
+        const now = this.synth.SynthRendered();
+        if (at < now) {
+          at = now;
+          this.stats.late++;
+        }
+        at = Math.max(at, this.last);
+        this.last = at;
+        this.synth.SynthChange(at, divisor);
+        this.stats.placed++;
+      }
+    };
+  }
+
+  process(inputs, outputs) {
+    const out = outputs[0][0];
+    this.synth.SynthRender(out.length);
+    out.set(new Float32Array(this.synth.memory.buffer, this.synth.SynthOutput(), out.length));
+    for (let i = 0; i < out.length; i++) this.stats.peak = Math.max(this.stats.peak, Math.abs(out[i]));
+    for (let c = 1; c < outputs[0].length; c++) outputs[0][c].set(out);
+    if (currentFrame - this.reported >= sampleRate / 4) {
+      this.reported = currentFrame;
+      this.port.postMessage(this.stats);
+    }
+    return true;
+  }
+}
+
+registerProcessor('korvo-speaker', KorvoSpeaker);
