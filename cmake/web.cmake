@@ -4,9 +4,10 @@ set(web_flags -fexceptions)  # Terminate unwinds to the entry point by an except
 target_compile_options(korvo_core PUBLIC ${web_flags})
 
 add_executable(korvo_web hosts/web/main_web.cpp hosts/web/web_host.cpp hosts/headless/script.cpp
-  hosts/headless/key_names.cpp)
+  hosts/headless/key_names.cpp hosts/headless/recording.cpp)
 target_link_libraries(korvo_web PRIVATE korvo_core korvo_host_parts)
 target_compile_options(korvo_web PRIVATE ${web_flags})
+target_compile_definitions(korvo_web PRIVATE KORVO_VERSION="${PROJECT_VERSION}")
 target_compile_options(korvo_host_parts PRIVATE ${web_flags})
 set_target_properties(korvo_web PROPERTIES OUTPUT_NAME korvo SUFFIX .js)
 target_link_options(korvo_web PRIVATE ${web_flags}

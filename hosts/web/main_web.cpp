@@ -45,8 +45,8 @@ EMSCRIPTEN_KEEPALIVE int WebRunScript(const char* script, uint32_t startHundredt
   return code;
 }
 
-EMSCRIPTEN_KEEPALIVE const char* WebRecording(uint32_t startHundredths, int endNow) {
-  text = webhost::Recording(startHundredths, endNow != 0);
+EMSCRIPTEN_KEEPALIVE const char* WebRecording(uint32_t startHundredths, int exitCode, int endNow) {
+  text = webhost::Recording(startHundredths, exitCode, endNow != 0);
   return text.c_str();
 }
 

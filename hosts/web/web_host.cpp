@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "hosts/headless/key_names.h"
+#include "hosts/headless/recording.h"
 #include "hosts/headless/script.h"
 #include "hosts/shared/key_table.h"
 #include "hosts/shared/phone_touch.h"
@@ -270,57 +272,21 @@ void PresentNow() {
 
 std::string StopReason() { return state.stopReason; }
 
-std::string Recording(uint32_t startHundredths, bool endNow) {
-  const unsigned h = startHundredths / 360000, m = startHundredths / 6000 % 60,
-                 s = startHundredths / 100 % 60, hh = startHundredths % 100;
-  char header[160];
-  std::snprintf(
-      header, sizeof header,
-      "# Recorded in the browser; replay: korvo-headless --time %02u:%02u:%02u.%02u --script FILE\n", h, m, s,
-      hh);
-  std::string out = header;
-  // Script names for the keys the script knows; Ctrl only as part of its chords (ctrl-break, ctrl-c).
-  static const char* const kNames[] = {"esc", "enter", "up",  "down", "left", "right",
-                                       "kp8", "kp2",   "kp4", "kp6",  "space"};
-  auto nameOf = [](pc::PcKey key) -> std::string {
-    for (const char* n : kNames)
-      if (headless::KeysNamed(n) == std::vector<pc::PcKey>{key}) return n;
-    for (char c : std::string("abcdefghijklmnopqrstuvwxyz0123456789"))
-      if (headless::KeysNamed(std::string(1, c)) == std::vector<pc::PcKey>{key}) return std::string(1, c);
-    return {};
-  };
-  bool ctrlDown = false;
-  std::map<pc::PcKey, std::string> chord;  // keys pressed as part of a Ctrl chord, by their key
-  char line[96];
+std::string Recording(uint32_t startHundredths, int exitCode, bool endNow) {
+  // The window's recording format (docs/RECORDINGS.md), so korvo and korvo-headless replay it.
+  std::string out =
+      headless::RecordingHeaderText(KORVO_VERSION, headless::TimeOfDayText(startHundredths), "FILE");
   for (const State::Taken& t : state.taken) {
-    const unsigned long long ms = t.timeUs / 1000;
-    if (t.key == pc::key::kLeftCtrl || t.key == pc::key::kRightCtrl) {
-      ctrlDown = t.down;
-      continue;
-    }
-    std::string name;
-    if (t.down && ctrlDown && (t.key == pc::key::kBreak || t.key == pc::key::kC))
-      chord[t.key] = t.key == pc::key::kBreak ? "ctrl-break" : "ctrl-c";
-    if (auto c = chord.find(t.key); c != chord.end()) {
-      name = c->second;
-      if (!t.down) chord.erase(c);
-    } else {
-      name = nameOf(t.key);
-    }
-    if (name.empty())
-      std::snprintf(line, sizeof line, "# %llu key %04X %s (no script name)\n", ms, t.key,
-                    t.down ? "down" : "up");
-    else
-      std::snprintf(line, sizeof line, "%llu %s %s\n", ms, name.c_str(), t.down ? "down" : "up");
-    out += line;
+    const std::string name = headless::KeyName(t.key);
+    if (name.empty()) continue;  // no keyboard sends it, so the page never does
+    out += std::to_string(t.timeUs / 1000) + " " + name + (t.down ? " down\n" : " up\n");
   }
-  // Without an end line the replay stops where the program does, or at its first look for a key after
-  // the last line. With one, it shows what the page shows now: the program waits from nowUs on, and
-  // has drawn what it drew at nowUs, which a replay's screen shows a millisecond later.
-  if (endNow) {
-    std::snprintf(line, sizeof line, "%llu end\n", static_cast<unsigned long long>(state.nowUs / 1000 + 1));
-    out += line;
-  }
+  if (exitCode >= 0)
+    return out + std::to_string(state.nowUs / 1000) + " exit " + std::to_string(exitCode) + "\n";
+  // A session still going: without an end line the replay stops at the program's first look for a key
+  // after the last line. With one, it shows what the page shows now: the program waits from nowUs on,
+  // and has drawn what it drew at nowUs, which a replay's screen shows a millisecond later.
+  if (endNow) out += std::to_string(state.nowUs / 1000 + 1) + " end\n";
   return out;
 }
 

@@ -13,9 +13,10 @@ void StartLive();
 // in korvo-headless, and each "shot" line hands the screen at that time to the page. False, with
 // "line N: what is wrong", for a bad script.
 bool StartScript(const std::string& text, std::string* error);
-// The keys the machine took in a live run, as a korvo-headless script with the time of day it began;
-// with endNow, ending at the machine's present time.
-std::string Recording(uint32_t startHundredths, bool endNow);
+// The keys the machine took in a live run, as a recording (a korvo-headless script with a header),
+// ending with the exit code when the program has ended (exitCode >= 0), else at the machine's present
+// time when endNow is set.
+std::string Recording(uint32_t startHundredths, int exitCode, bool endNow);
 // Shows the screen as it stands now, whether or not it changed.
 void PresentNow();
 // After the program ends: "stopped: REASON at T ms" for a script that ran out, else empty.

@@ -59,7 +59,8 @@ export function scratch() { return fs.mkdtempSync(path.join(os.tmpdir(), 'korvo-
 export function headless(dir, scriptFile, args = []) {
   const r = spawnSync(headlessBin, ['--script', scriptFile, '--screen', 'end.png', '--speaker', 'speaker.txt', ...args],
                       { cwd: dir, encoding: 'utf8' });
-  return { status: r.status, stderr: r.stderr, speaker: fs.readFileSync(path.join(dir, 'speaker.txt'), 'utf8') };
+  const speaker = path.join(dir, 'speaker.txt');
+  return { status: r.status, stderr: r.stderr, speaker: fs.existsSync(speaker) ? fs.readFileSync(speaker, 'utf8') : '' };
 }
 
 // The speaker log in korvo-headless's words, from the page's [timeUs, divisor] pairs.

@@ -182,7 +182,8 @@ describe('real time, real keys', () => {
     assert.equal(got.code, 255, got.recording);
     assert.equal(got.errors.replace(/\r/g, ''), '^C\n');
     assert.match(got.text, /Ctrl-Break/);
-    assert.match(got.recording, /\n\d+ ctrl-break down\n/);
+    assert.match(got.recording, /\n\d+ lctrl down\n\d+ break down\n/);
+    assert.match(got.recording, /\n\d+ exit 255\n$/);
     assert.equal(runHeadless('break.script', got.recording).status, 255);
     await page.close();
     assert.deepEqual(problems, []);

@@ -315,7 +315,8 @@
     return { width: source.width, height: source.height, rgba: btoa(binary) };
   };
   // The session as a korvo-headless script; endNow ends it at the machine's present time.
-  status.recording = (endNow) => Module.UTF8ToString(Module._WebRecording(startHundredths, endNow ? 1 : 0));
+  status.recording = (endNow) => Module.UTF8ToString(
+    Module._WebRecording(startHundredths, status.state === 'ended' ? status.exitCode : -1, endNow ? 1 : 0));
 
   const program = document.createElement('script');
   program.src = 'korvo.js';
