@@ -8,7 +8,8 @@ target_include_directories(korvo_sdl_parts PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(korvo_sdl_parts PUBLIC korvo_host_parts SDL2::SDL2 tomlplusplus::tomlplusplus)
 
 add_library(korvo_host_sdl OBJECT hosts/sdl/sdl_host.cpp hosts/sdl/sdl_clock.cpp hosts/sdl/sdl_video.cpp hosts/sdl/sdl_audio.cpp
-  hosts/sdl/sdl_hotkeys.cpp hosts/sdl/sdl_pad.cpp hosts/sdl/sdl_recorder.cpp hosts/sdl/sdl_logs.cpp)
+  hosts/sdl/sdl_hotkeys.cpp hosts/sdl/sdl_pad.cpp hosts/sdl/sdl_recorder.cpp hosts/sdl/sdl_logs.cpp
+  hosts/sdl/sdl_replay.cpp)
 # korvo_media for the screenshots' PNG files; korvo_script for the recordings.
 target_link_libraries(korvo_host_sdl PUBLIC korvo_core korvo_sdl_parts korvo_media korvo_script SDL2::SDL2 ${CMAKE_DL_LIBS})
 

@@ -9,7 +9,9 @@
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/sdl_recorder.h"
+#include "hosts/sdl/sdl_replay.h"
 #include "hosts/sdl/sdl_settings.h"
+#include "hosts/sdl/sdl_video.h"
 #include "platform/host.h"
 #include "platform/machine_state.h"
 #include "platform/screen_image.h"
@@ -21,7 +23,9 @@
 
 namespace {
 
-constexpr char kUsage[] = "usage: korvo [-h | --help] [-V | --version] [--print-config] [--record FILE]\n";
+constexpr char kUsage[] =
+    "usage: korvo [-h | --help] [-V | --version] [--print-config] [--record FILE]\n"
+    "             [--replay FILE [--speed X]]\n";
 
 constexpr char kHelp[] =
     "Korvo Snake: a snake game on the green LCD of a mobile phone, in a window.\n"
@@ -31,6 +35,9 @@ constexpr char kHelp[] =
     "  -V, --version     show the version and exit\n"
     "  --print-config    show the settings in effect, as a settings file, and exit\n"
     "  --record FILE     record the session to FILE instead of the replay directory\n"
+    "  --replay FILE     play a recording (the player's keys wait); when it runs out, the game\n"
+    "                    goes on live, and this session's recording starts with the replayed part\n"
+    "  --speed X         the replay's speed, 0.25 to 16 (default 1)\n"
     "\n"
     "Keys of the game:\n"
     "  cursor keys, keypad 8 2 4 6    steer the snake; move the menu bar\n"
@@ -62,19 +69,35 @@ constexpr char kHelp[] =
 
 struct Options {
   std::string record;  // empty: the automatic recording
+  std::string replay;  // empty: a live session
+  double speed = 1;
+  bool speedGiven = false;
 };
 
 bool ParseArgs(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; i++) {
     const std::string arg = argv[i];
-    if (arg == "--record" && i + 1 < argc && argv[i + 1][0] != '\0') {
-      o->record = argv[++i];
+    if ((arg == "--record" || arg == "--replay") && i + 1 < argc && argv[i + 1][0] != '\0') {
+      (arg == "--record" ? o->record : o->replay) = argv[++i];
+      continue;
+    }
+    if (arg == "--speed" && i + 1 < argc) {
+      if (!sdlhost::ParseSpeed(argv[i + 1], &o->speed)) {
+        std::fprintf(stderr, "korvo: --speed \"%s\": a number from 0.25 to 16\n%s", argv[i + 1], kUsage);
+        return false;
+      }
+      o->speedGiven = true;
+      i++;
       continue;
     }
     const bool known = arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version" ||
-                       arg == "--print-config" || arg == "--record";
+                       arg == "--print-config" || arg == "--record" || arg == "--replay" || arg == "--speed";
     std::fprintf(stderr, "korvo: %s \"%s\"\n%s",
                  known ? "misplaced or incomplete argument" : "unknown argument", argv[i], kUsage);
+    return false;
+  }
+  if (o->speedGiven && o->replay.empty()) {
+    std::fprintf(stderr, "korvo: --speed is for a replay (--replay FILE)\n%s", kUsage);
     return false;
   }
   return true;
@@ -117,8 +140,17 @@ int main(int argc, char** argv) {
   if (!ParseArgs(argc, argv, &options)) return 2;
 
   sdlhost::LoadSettings();
-  const uint32_t startHundredths = TimeOfDayHundredths();
+  uint32_t startHundredths = TimeOfDayHundredths();
   std::string error;
+  // A replay that cannot be read, or is of another format, runs nothing.
+  sdlhost::Replay replay;
+  if (!options.replay.empty()) {
+    if (!sdlhost::LoadReplay(options.replay, &replay, &error)) {
+      std::fprintf(stderr, "korvo: %s\n", error.c_str());
+      return 2;
+    }
+    startHundredths = replay.startHundredths;
+  }
   // A file asked for must be writable before anything runs; the automatic recording is only missed.
   if ((!options.record.empty() || sdlhost::CurrentSettings().record) &&
       !sdlhost::StartRecording(options.record, startHundredths, KORVO_VERSION, &error)) {
@@ -135,6 +167,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   pc::ResetMachine(startHundredths);
+  if (!options.replay.empty()) {
+    char title[48];
+    std::snprintf(title, sizeof title, " (replay at %gx)", options.speed);
+    sdlhost::SetTitle(title);
+    sdlhost::SetSpeed(options.speed);
+    // When the recording runs out the game goes on live, at its own pace, in the player's hands.
+    sdlhost::StartReplay(std::move(replay.inputs), [] {
+      sdlhost::SetSpeed(1);
+      sdlhost::SetTitle("");
+    });
+  }
   int code = 0;
   try {
     RunProgram();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <iterator>
 
 #include "platform/machine_state.h"
 
@@ -35,6 +36,50 @@ bool closeQueued = false;
 std::deque<Arrival> arrivals;
 KeyWatcher keyWatcher;
 CloseWatcher closeWatcher;
+// A replay: its input, in machine time, and the next one to take.
+std::vector<ReplayInput> replay;
+size_t replayNext = 0;
+bool replaying = false;
+std::function<void()> takeover;
+bool replayDown[pc::kKeyCount];
+
+void Take(const ReplayInput& r) {
+  machineUs = std::max(machineUs, r.timeUs);
+  if (r.close) {
+    if (closeWatcher) closeWatcher(machineUs);
+    throw pc::ProgramExit{255};
+  }
+  replayDown[pc::KeyIndex(r.key)] = r.down;
+  if (keyWatcher) keyWatcher(machineUs, r.key, r.down);
+  pc::KeyArrived(r.key, r.down);
+}
+
+// The recording has run out: the player's keys count from now on, and the keys it still holds go up
+// as if the player let them go now (taken, like the player's, where machine time next moves; never,
+// when the program has ended at the recording's last line).
+void TakeOver() {
+  replaying = false;
+  arrivals.erase(std::remove_if(arrivals.begin(), arrivals.end(), [](const Arrival& a) { return !a.close; }),
+                 arrivals.end());
+  for (int i = 0; i < pc::kKeyCount; i++)
+    if (replayDown[i])
+      arrivals.push_back(
+          {WallUs(), false, static_cast<pc::PcKey>((i & 0xFF) | (i & 0x100 ? pc::kExtended : 0)), false});
+  if (takeover) takeover();
+}
+
+// Replayed input due by machine time limitUs whose wall time has come.
+bool TakeReplay(uint64_t limitUs) {
+  bool took = false;
+  const uint64_t now = WallUs();
+  while (replaying && replayNext < replay.size() && replay[replayNext].timeUs <= limitUs &&
+         WallFor(replay[replayNext].timeUs) <= now) {
+    Take(replay[replayNext++]);
+    took = true;
+    if (replayNext == replay.size()) TakeOver();
+  }
+  return took;
+}
 
 // The machine time the wall clock stands for at wallUs (while held: the moment it was held).
 double MachineForWall(uint64_t wallUs) {
@@ -111,6 +156,14 @@ bool CloseQueued() { return closeQueued; }
 bool InputQueued() { return !arrivals.empty(); }
 
 bool TakeInput(const Stretch& stretch) {
+  if (replaying) {
+    // The player's keys do not reach the machine during a replay; a close still ends it.
+    const bool closing =
+        std::any_of(arrivals.begin(), arrivals.end(), [](const Arrival& a) { return a.close; });
+    arrivals.clear();
+    if (closing) CloseNow();
+    return TakeReplay(stretch.toUs);
+  }
   const uint64_t now = WallUs();
   bool took = false;
   while (!arrivals.empty() && arrivals.front().wallUs <= now) {
@@ -141,6 +194,23 @@ void CatchUp() {
   if (held) return;
   const double behind = MachineForWall(WallUs()) - static_cast<double>(machineUs);
   if (behind > static_cast<double>(kMaxLagUs)) originUs += behind / speed;
+}
+
+void StartReplay(std::vector<ReplayInput> inputs, std::function<void()> onTakeover) {
+  replay = std::move(inputs);
+  replayNext = 0;
+  replaying = true;
+  std::fill(std::begin(replayDown), std::end(replayDown), false);
+  takeover = std::move(onTakeover);
+  if (replay.empty()) TakeOver();
+}
+
+bool Replaying() { return replaying; }
+
+uint64_t NextReplayUs() { return replaying ? replay[replayNext].timeUs : pc::kNever; }
+
+void TakeReplayDue() {
+  if (replaying) TakeReplay(machineUs);
 }
 
 void WatchInput(KeyWatcher onKey, CloseWatcher onClose) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/machine_state.h"
 
@@ -54,6 +55,22 @@ void AdvanceMachine(uint64_t timeUs);
 // A timed wait begins: when the machine has fallen far behind the wall clock (a stall, a busy system)
 // it resumes from the present moment instead of hurrying to catch up.
 void CatchUp();
+
+// A replay: input in machine time, taken when the machine's time reaches it (as korvo-headless takes
+// a script's), while the player's keys are dropped. When the last is taken, keys it still holds go up,
+// the player's keys count again and onTakeover runs.
+struct ReplayInput {
+  uint64_t timeUs;
+  bool close;
+  pc::PcKey key;
+  bool down;
+};
+void StartReplay(std::vector<ReplayInput> inputs, std::function<void()> onTakeover);
+bool Replaying();
+// The machine time of the next replayed input, or kNever.
+uint64_t NextReplayUs();
+// Takes replayed input due at the machine time now (a pump, as the headless host does).
+void TakeReplayDue();
 
 // Who sees the input the machine takes, with its machine time (the recorder).
 using KeyWatcher = std::function<void(uint64_t timeUs, pc::PcKey key, bool down)>;

@@ -190,7 +190,11 @@ void PresentNow(uint64_t nowUs, const Stretch* stretch = nullptr) {
 // a refresh, still leaves the wait its deadline.
 bool PresentIfTime(uint64_t nowUs, uint64_t deadlineUs, const Stretch& stretch) {
   if (nowUs < NextPresentUs() || !FrameChanged()) return false;
-  if (deadlineUs != pc::kNever && deadlineUs < nowUs + refreshUs + kFineWaitUs) return false;
+  // A present may hold the wait for a refresh, so it waits for a longer wait; but a fast replay's waits
+  // are all short, and its picture must still move.
+  if (deadlineUs != pc::kNever && deadlineUs < nowUs + refreshUs + kFineWaitUs &&
+      (Speed() <= 1 || nowUs < lastPresentUs + 2 * refreshUs))
+    return false;
   PresentNow(nowUs, &stretch);
   return true;
 }
@@ -311,6 +315,7 @@ uint64_t HostNowUs() { return MachineUs(); }
 
 void HostPump() {
   PumpEvents();
+  TakeReplayDue();
   const uint64_t now = WallUs();
   if (CloseQueued() && now - lastWaitWallUs >= kCloseWithoutWaitUs) CloseNow();
   if (!FrameChanged()) return;
@@ -338,6 +343,7 @@ void HostSleepUntil(uint64_t deadlineUs) {
     if (next > now && next + refreshUs + kFineWaitUs <= endUs && FrameChanged()) wake = std::min(wake, next);
     BlockUntil(wake);
   }
+  TakeInput(stretch);  // what the wall clock's last stretch brought, up to the deadline
   AdvanceMachine(deadlineUs);
   lastWaitWallUs = WallUs();
   // "FROM DEADLINE RETURNED" in machine time; the return counts how late the wall clock let it go.
@@ -352,7 +358,9 @@ void HostSleepUntil(uint64_t deadlineUs) {
 
 // Machine time moves to the input that ends the idle wait, or to the deadline; a wait cut short by the
 // host (to look at its flags) leaves it where it was.
-void HostAwaitInput(uint64_t deadlineUs) {
+void HostAwaitInput(uint64_t keyboardDeadlineUs) {
+  // A replay's next input ends the idle wait at its own time, as the headless host's next event does.
+  const uint64_t deadlineUs = std::min(keyboardDeadlineUs, NextReplayUs());
   const Stretch stretch{MachineUs(), deadlineUs};
   lastWaitWallUs = WallUs();
   PumpEvents();
@@ -370,7 +378,10 @@ void HostAwaitInput(uint64_t deadlineUs) {
     PumpEvents();
     if (TakeInput(stretch)) return;
   }
-  if (deadlineUs != pc::kNever && WallUs() >= WallFor(deadlineUs)) AdvanceMachine(deadlineUs);
+  if (deadlineUs != pc::kNever && WallUs() >= WallFor(deadlineUs)) {
+    AdvanceMachine(deadlineUs);
+    TakeInput(stretch);
+  }
 }
 
 // A player's keys come when they come: an empty poll asks nothing of this host.

@@ -358,6 +358,10 @@ void Present() {
 
 void MarkDirty() { video->dirty = true; }
 
+void SetTitle(const std::string& suffix) {
+  SDL_SetWindowTitle(video->window, (std::string(kTitle) + suffix).c_str());
+}
+
 void ToggleFullscreen() {
   video->fullscreen = !video->fullscreen;
   SDL_SetWindowFullscreen(video->window, video->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);

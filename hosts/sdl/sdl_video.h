@@ -16,6 +16,8 @@ void Present();
 // The window must be drawn again: it was resized, exposed, or its render targets were lost.
 void MarkDirty();
 void ToggleFullscreen();
+// The window's title: the game's name, then suffix (" (replay at 2x)").
+void SetTitle(const std::string& suffix);
 // Whether the window is minimised or hidden (or, when focusCounts, has no keyboard focus).
 bool WindowAway(bool focusCounts);
 // One refresh of the display the window is on.

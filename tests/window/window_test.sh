@@ -42,7 +42,7 @@ start_korvo() {
      exec "$korvo" "$@" >"${korvo_stdout:-$work/korvo.out}" 2>"$work/korvo.err" </dev/null 7>&-) &
   korvo_pid=$!
   pids+=($korvo_pid)
-  window=$(timeout 30 xdotool search --sync --name '^Korvo Snake$' | head -n 1)
+  window=$(timeout 30 xdotool search --sync --name "^Korvo Snake${title_suffix:-}\$" | head -n 1)
   [ -n "$window" ] || fail "no window appeared"
   timeout 10 xdotool windowfocus --sync "$window" || fail "could not focus the window"
 }
@@ -396,6 +396,41 @@ recordings)
   [ -f "${records[0]}" ] || fail "no record-SCORE-DATE recording after a new top score"
   cmp -s "${sessions[0]}" "${records[0]}" || fail "the record's recording is not the session's"
   compare_replay "${sessions[0]}" "shut down"
+  cp "${sessions[0]}" "$work/shutdown.replay"
+
+  # The same recording played in the window, at four times the speed, with the player's keys kept
+  # out: the same frames, and a recording of its own with the same lines.
+  rm -rf "$work/state" "$work/window" && mkdir -p "$work/window" && cp "$work/Top.dat.seed" "$work/window/Top.dat"
+  title_suffix=' \(replay at 4x\)' start_korvo --replay "$work/shutdown.replay" --speed 4
+  xdotool key Escape Escape   # dropped: the recording drives the game
+  shows "$work/closing.png" 15 --rows 0 31
+  xdotool key space
+  wait_exit "$korvo_pid" 15
+  [ "$status" -eq 0 ] || fail "exit status $status after replaying Shut Down, wanted 0"
+  compare_replay "$work/shutdown.replay" "replayed in the window"
+  sessions=("$work"/state/korvo/replays/[0-9]*.replay)
+  diff <(grep -v '^#' "$work/shutdown.replay") <(grep -v '^#' "${sessions[0]}") >/dev/null ||
+    fail "the replay's own recording differs: $(diff <(grep -v '^#' "$work/shutdown.replay") <(grep -v '^#' "${sessions[0]}") | head -5)"
+
+  # Cut short (after the turns of the game), the recording plays at twice the speed and then the
+  # player takes over: the session's recording starts with the replayed lines and replays exactly.
+  awk '!/^#/ && / left up$/ { print; exit } { print }' "$work/shutdown.replay" >"$work/cut-short.replay"
+  rm -rf "$work/state" "$work/window" && mkdir -p "$work/window" && cp "$work/Top.dat.seed" "$work/window/Top.dat"
+  title_suffix=' \(replay at 2x\)' start_korvo --replay "$work/cut-short.replay" --speed 2 --record "$work/taken-over.replay"
+  timeout 30 xdotool search --sync --name '^Korvo Snake$' >/dev/null || fail "the title did not change at the takeover"
+  sleep 4                     # the wall, the fanfare, the record screen, now live
+  xdotool key Return
+  pause_ms 300 600
+  xdotool key --delay 60 Escape Escape
+  shows "$work/closing.png" 15 --rows 0 31
+  xdotool key space
+  wait_exit "$korvo_pid" 15
+  [ "$status" -eq 0 ] || fail "exit status $status after taking over and Shut Down, wanted 0"
+  n=$(grep -vc '^#' "$work/cut-short.replay")
+  diff <(grep -v '^#' "$work/cut-short.replay") <(grep -v '^#' "$work/taken-over.replay" | head -n "$n") >/dev/null ||
+    fail "the recording after a takeover does not start with the replayed lines"
+  [ "$(grep -vc '^#' "$work/taken-over.replay")" -gt "$n" ] || fail "no live lines after the takeover"
+  compare_replay "$work/taken-over.replay" "taken over"
 
   # Ctrl-Break, from the menu after a held key moved its bar, recorded to a file of our choosing.
   rm -f "$work/Top.dat.seed" "$work/window/Top.dat"
@@ -476,6 +511,28 @@ arguments)
     grep -q '^usage: korvo' "$work/err" || fail "no usage line for \"$args\""
     [ -s "$work/out" ] && fail "standard output for \"$args\""
   done
+  # A replay that cannot be played, or a speed out of range: one message naming the file and the line
+  # (or the value), status 2, and nothing runs (no window is even tried, no recording is made).
+  printf '# korvo recording 1, korvo 1.0.0\n100 enter down\n150 jump down\n' >"$work/unknown-key.replay"
+  printf '# korvo recording 9, korvo 9.9.9\n100 enter down\n' >"$work/other-format.replay"
+  printf '100 enter down\n50 enter up\n' >"$work/time-back.replay"
+  for case in "unknown-key.replay:line 3: unknown key" "other-format.replay:line 1: a recording of format 9" \
+              "time-back.replay:line 2:" "missing.replay:cannot be read"; do
+    file=${case%%:*} want=${case#*:}
+    (cd "$work" && env XDG_STATE_HOME="$work/state" DISPLAY= "$korvo" --replay "$file" >"$work/out" 2>"$work/err")
+    status=$?
+    [ "$status" -eq 2 ] || fail "exit status $status for --replay $file, wanted 2"
+    grep -qF "korvo: $file: $want" "$work/err" || fail "--replay $file said: $(cat "$work/err")"
+    [ "$(wc -l <"$work/err")" -eq 1 ] && [ ! -s "$work/out" ] || fail "--replay $file: more than one message"
+  done
+  for args in "--replay $work/time-back.replay --speed 0.2" "--replay $work/time-back.replay --speed 17" \
+              "--replay $work/time-back.replay --speed fast" "--speed 2" "--record"; do
+    # shellcheck disable=SC2086
+    env XDG_STATE_HOME="$work/state" DISPLAY= "$korvo" $args >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 2 ] || fail "exit status $status for \"$args\", wanted 2"
+  done
+  [ -e "$work/state" ] && fail "a recording was started by a run that did not run"
   ;;
 
 install)
