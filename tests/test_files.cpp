@@ -189,6 +189,7 @@ TEST_F(Files, SaveKeepsTheOldFilesModeAndOwner) {
     struct stat info;
     ASSERT_EQ(stat("Top.dat", &info), 0);
     EXPECT_EQ(info.st_mode & 07777, mode);
+    chmod("Top.dat", 0600);  // so that an owner other than root may read it back
     EXPECT_EQ(ReadFile("Top.dat"), "new!");
   }
   if (geteuid() == 0) {
@@ -448,7 +449,10 @@ TEST_F(Files, HostErrorsBecomeDosCodes) {
          mkdir("closed", 0700);
          WriteFile("closed/Top.dat", "abcd");
          chmod("closed/Top.dat", 0666);
-         return WithoutPrivilege() ? OpenCode("closed/Top.dat") : kCannotStage;
+         chmod("closed", 0);
+         const int code = WithoutPrivilege() ? OpenCode("closed/Top.dat") : kCannotStage;
+         chmod("closed", 0700);  // for the owner to remove it
+         return code;
        },
        5},
       {"EPERM: open an immutable file",
