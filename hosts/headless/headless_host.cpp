@@ -26,6 +26,7 @@ struct State {
   bool stopOnMissingKey = false;
 };
 State state;
+std::function<void(uint64_t)> clockWatcher;  // outlives Start, as korvo-headless sets it once
 
 // Calls given to CallAt that have not run, by a number of their own: kept apart from the state, which
 // Start resets.
@@ -140,6 +141,7 @@ const std::vector<SpeakerChange>& SpeakerLog() { return state.speaker; }
 const std::string& ErrorText() { return state.errors; }
 void EchoErrors(bool echo) { state.echoErrors = echo; }
 void StopOnMissingKey(bool stop) { state.stopOnMissingKey = stop; }
+void WatchClock(std::function<void(uint64_t nowUs)> watcher) { clockWatcher = std::move(watcher); }
 
 Outcome Run(const std::function<void()>& entry) {
   try {
@@ -160,9 +162,13 @@ uint64_t HostNowUs() { return state.nowUs; }
 
 void HostPump() { headless::AdvanceTo(state.nowUs); }
 
-void HostSleepUntil(uint64_t deadlineUs) { headless::AdvanceTo(deadlineUs); }
+void HostSleepUntil(uint64_t deadlineUs) {
+  if (headless::clockWatcher) headless::clockWatcher(state.nowUs);
+  headless::AdvanceTo(deadlineUs);
+}
 
 void HostAwaitInput(uint64_t deadlineUs) {
+  if (headless::clockWatcher) headless::clockWatcher(state.nowUs);
   // Nothing can change until the next scripted event; without one the program would wait forever.
   // A held key's typematic repeats do not keep the run going once the script is over.
   const headless::Event* next = headless::NextEvent();

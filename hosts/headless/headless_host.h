@@ -60,6 +60,10 @@ void EchoErrors(bool echo);
 // poll the machine themselves.
 void StopOnMissingKey(bool stop);
 
+// Called with the machine time whenever the clock is about to move (a wait or an idle wait begins):
+// the screen as the program left it is what shows from then on (korvo-headless --gif).
+void WatchClock(std::function<void(uint64_t nowUs)> watcher);
+
 // Runs the program's entry (or any part of it) until it ends; the exit code, or 124 with the stop.
 struct Outcome {
   int exitCode;

@@ -52,7 +52,9 @@ Command ParseArgs(const std::vector<std::string>& args, Options* options, std::s
       {"--text", &options->text, "a file name for the text screen"},
       {"--speaker", &options->speaker, "a file name for the speaker log"},
       {"--wav", &options->wav, "a file name for the WAV sound"},
+      {"--gif", &options->gif, "a file name for the animated GIF"},
   };
+  bool scaleGiven = false;
   bool timeGiven = false;
   for (size_t i = 0; i < args.size(); i++) {
     const std::string& arg = args[i];
@@ -68,6 +70,21 @@ Command ParseArgs(const std::vector<std::string>& args, Options* options, std::s
       }
       timeGiven = options->timeGiven = true;
       if (!ParseTimeOfDay(args[++i], &options->startHundredths, error)) return Command::kBad;
+      continue;
+    }
+    if (arg == "--gif-scale") {
+      const std::string value = hasValue ? args[i + 1] : "";
+      if (value.size() != 1 || value[0] < '1' || value[0] > '8') {
+        *error = "--gif-scale needs a whole number from 1 to 8" + (hasValue ? ", not \"" + value + "\"" : "");
+        return Command::kBad;
+      }
+      if (scaleGiven) {
+        *error = "--gif-scale is given twice";
+        return Command::kBad;
+      }
+      scaleGiven = true;
+      options->gifScale = value[0] - '0';
+      i++;
       continue;
     }
     const FileOption* option = nullptr;
@@ -88,6 +105,10 @@ Command ParseArgs(const std::vector<std::string>& args, Options* options, std::s
       return Command::kBad;
     }
     *option->value = args[++i];
+  }
+  if (scaleGiven && options->gif.empty()) {
+    *error = "--gif-scale is for --gif FILE";
+    return Command::kBad;
   }
   return Command::kRun;
 }

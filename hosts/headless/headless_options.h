@@ -9,9 +9,10 @@
 namespace headless {
 
 struct Options {
-  std::string script, screen, text, speaker, wav;      // empty: not asked for
-  uint32_t startHundredths = kDefaultStartHundredths;  // the time of day at the start
-  bool timeGiven = false;                              // by --time, over a recording's own
+  std::string script, screen, text, speaker, wav, gif;  // empty: not asked for
+  int gifScale = 2;                                     // the GIF is 320N x 240N
+  uint32_t startHundredths = kDefaultStartHundredths;   // the time of day at the start
+  bool timeGiven = false;                               // by --time, over a recording's own
 };
 
 enum class Command { kRun, kHelp, kVersion, kBad };

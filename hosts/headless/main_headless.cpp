@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/headless/gif_writer.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/headless_options.h"
 #include "hosts/headless/media_files.h"
@@ -30,7 +31,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: korvo-headless [--script FILE|-] [--time HH:MM:SS.hh] [--screen FILE.png] [--text FILE]\n"
-    "                      [--speaker FILE] [--wav FILE]\n";
+    "                      [--speaker FILE] [--wav FILE] [--gif FILE [--gif-scale N]]\n";
 constexpr char kHelp[] =
     "Runs Korvo Snake without a window, on virtual time, driven by a script of timed keys; every run\n"
     "of the same script gives the same screens and sounds.\n"
@@ -45,6 +46,8 @@ constexpr char kHelp[] =
     "  --text FILE          the text screen at the end, as UTF-8\n"
     "  --speaker FILE       each speaker change, one a line\n"
     "  --wav FILE           the speaker's sound, 48 kHz\n"
+    "  --gif FILE           the run as an animated GIF: a frame per change of the screen\n"
+    "  --gif-scale N        the GIF's size, 320N x 240N (1 to 8, default 2)\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -196,7 +199,8 @@ int main(int argc, char** argv) {
   for (const auto& [option, path] : {std::pair{"--screen", &options.screen},
                                      {"--text", &options.text},
                                      {"--speaker", &options.speaker},
-                                     {"--wav", &options.wav}})
+                                     {"--wav", &options.wav},
+                                     {"--gif", &options.gif}})
     if (!path->empty() && !pc::CheckOutputPath(*path, &error)) return Fail(std::string(option) + " " + error);
   for (const headless::ScriptLine& line : lines)
     if (line.kind == headless::ScriptLine::kShot && !pc::CheckOutputPath(line.file, &error))
@@ -209,6 +213,12 @@ int main(int argc, char** argv) {
                   " ms, longer than a WAV file can hold (4 GiB: " +
                   std::to_string(pc::WavWriter::kMaxSamples / kSampleRateHz) + " s at 48 kHz)");
     if (!wav.Open(options.wav, kSampleRateHz, &error)) return Fail("--wav " + error);
+  }
+
+  pc::GifWriter gif;
+  if (!options.gif.empty()) {
+    if (!gif.Open(options.gif, options.gifScale, &error)) return Fail("--gif " + error);
+    headless::WatchClock([&gif](uint64_t nowUs) { gif.Observe(nowUs); });
   }
 
   headless::Start(options.startHundredths);
@@ -281,6 +291,7 @@ int main(int argc, char** argv) {
     else if (!wav.Finish(&error))
       failures.push_back(error);
   }
+  if (!options.gif.empty() && !gif.Finish(endUs, &error)) failures.push_back(options.gif + ": " + error);
   for (const std::string& f : failures) std::fprintf(stderr, "korvo-headless: %s\n", f.c_str());
   // An output that could not be written makes the run a failure; the program's own status is said.
   if (!failures.empty())
