@@ -1,75 +1,97 @@
 #!/usr/bin/env bash
-# CPU use and step timing of korvo, the real window program, under a private Xvfb display.
-#   bench/window/bench.sh [KORVO] [MENU_SECONDS] [GAME_SECONDS]
-# Measures the process's CPU time (utime + stime from /proc/PID/stat) while the menu waits, then while
-# a game at level 9 runs with the snake steered in a square by xdotool, and the game's step periods
-# from KORVO_TIMING_LOG. Set SDL_RENDER_DRIVER=software to measure the software renderer. Prints a
-# summary; nothing here passes or fails.
+# CPU use, memory, start time and step timing of korvo, the real window program, under a private Xvfb
+# display; several builds side by side in one run, one after the other on the same display.
+#   bench/window/bench.sh [KORVO...]            (default: build/korvo)
+#   MENU_S=20 GAME_S=30 FIRST_PICTURE=build/bench/first_picture bench/window/bench.sh OLD/korvo build/korvo
+# For each program: the time from its start to its first picture (first_picture), the process's CPU
+# time (utime + stime from /proc/PID/stat, all threads) and the X server's while the menu waits, then
+# while a game at level 9 runs with the snake steered in a square by xdotool, the peak resident memory
+# (VmHWM) and the game's step periods from KORVO_TIMING_LOG. Set SDL_RENDER_DRIVER to measure another
+# renderer. Prints a table; nothing here passes or fails.
 set -euo pipefail
 
-korvo=$(realpath "${1:-build/korvo}")
-menu_s=${2:-20}
-game_s=${3:-30}
+menu_s=${MENU_S:-20}
+game_s=${GAME_S:-30}
+first_picture=$(realpath "${FIRST_PICTURE:-build/bench/first_picture}")
+[ $# -eq 0 ] && set -- build/korvo
+programs=()
+for p in "$@"; do programs+=("$(realpath "$p")"); done
 work=$(mktemp -d /tmp/korvo-bench-XXXXXX)
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
+xvfb=$!
+pids+=($xvfb)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-log=$work/timing.log
-cd "$work"
-# The disk driver writing to /dev/null runs the audio callback and the synthesis at the real pace.
-XDG_STATE_HOME="$work/state" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null KORVO_TIMING_LOG=$log "$korvo" >/dev/null 2>"$work/err" &
-pid=$!
-pids+=($pid)
-window=$(timeout 30 xdotool search --sync --name '^Korvo Snake$' | head -n 1)
-xdotool windowfocus --sync "$window"
 tick=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 percent() { awk -v t="$1" -v s="$2" -v hz="$tick" 'BEGIN { printf "%.2f", 100 * t / hz / s }'; }
-
-sleep 2  # start-up (renderer, audio) is not the menu's idle cost
-a=$(cpu_ticks); sleep "$menu_s"; b=$(cpu_ticks)
-menu_cpu=$(percent $((b - a)) "$menu_s")
-
-# The game: the steps are the 54 ms waits in the log. Right for 8 steps, up 16, then a square of
-# 8-cell sides (left, down, right, up ...) clear of the walls and of the first food, which is never
-# eaten, so no sound or growth changes the steps.
-steps() { awk '$2 - $1 == 54000' "$log" | wc -l; }
-xdotool key Return
-start_ms=$(date +%s%3N)
-a=$(cpu_ticks)
-turn_at=8
-turns=(Up Left Down Right)
-turn=0
-until [ $(( $(date +%s%3N) - start_ms )) -ge $((game_s * 1000)) ]; do
-  if [ "$(steps)" -ge "$turn_at" ]; then
-    xdotool key "${turns[turn % 4]}"
-    [ "$turn" -eq 0 ] && turn_at=$((turn_at + 16)) || turn_at=$((turn_at + 8))
-    turn=$((turn + 1))
-  fi
-  sleep 0.01
-done
-b=$(cpu_ticks)
-game_cpu=$(percent $((b - a)) "$game_s")
-kill -0 "$pid" 2>/dev/null || { echo "korvo ended during the game" >&2; cat "$work/err" >&2; exit 1; }
-alive=$(awk '$2 - $1 == 54000' "$log" | wc -l)
-
-# Step period: from one 54 ms wait's return to the next, with no other wait between (a step is the
-# wait plus the step's work). Lateness: how long after its deadline a wait returned.
-awk 'prev && $2 - $1 == 54000 && prevlen == 54000 { print ($3 - prev) / 1000 > "'"$work/period"'" }
-     $2 - $1 == 54000 { print ($3 - $2) / 1000 > "'"$work/late"'" }
-     { prev = $3; prevlen = $2 - $1 }' "$log"
+# A step is a 54 ms wait; the log's machine times may put its length a microsecond either side.
+is_step='function step(d) { return d >= 53990 && d <= 54010 }'
+steps() { awk "$is_step"' step($2 - $1)' "$1" | wc -l; }
 stats() {  # median, 99th percentile, max of a column of numbers
   sort -n "$1" | awk '{ v[NR] = $1 } END { m = v[int((NR + 1) / 2)]; p = v[int(NR * 0.99 + 0.999)];
-                       printf "median %.3f ms, p99 %.3f ms, max %.3f ms (%d)", m, p, v[NR], NR }'
+                       printf "%.3f / %.3f / %.3f", m, p, v[NR] }'
 }
-echo "renderer: ${SDL_RENDER_DRIVER:-default}"
-echo "menu idle CPU:   ${menu_cpu}% of one core over ${menu_s} s"
-echo "game CPU:        ${game_cpu}% of one core over ${game_s} s (${alive} steps, ${turn} turns)"
-echo "step period:     $(stats "$work/period")"
-echo "wait lateness:   $(stats "$work/late")"
+
+echo "renderer: ${SDL_RENDER_DRIVER:-default}; menu ${menu_s} s, game ${game_s} s"
+echo
+echo "| program | first picture | menu CPU | X server (menu) | game CPU | X server (game) | peak memory | steps | step period median / p99 / max | wait lateness median / p99 / max |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
+for korvo in "${programs[@]}"; do
+  run=$work/run-${#pids[@]}
+  mkdir -p "$run"
+  log=$run/timing.log
+  # The disk driver writing to /dev/null runs the audio callback and the synthesis at the real pace.
+  # An empty settings folder: the defaults, whatever the machine's own settings say.
+  # Recordings (where sessions are recorded) go to the scratch folder too.
+  (cd "$run" && XDG_CONFIG_HOME="$run" XDG_STATE_HOME="$run/state" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null KORVO_TIMING_LOG=$log \
+     "$first_picture" 30 "$korvo" >"$run/first" 2>"$run/err" </dev/null)
+  pid=$(sed -n 's/^pid: //p' "$run/first")
+  pids+=($pid)
+  first=$(sed -n 's/^first picture: //p' "$run/first")
+  window=$(timeout 30 xdotool search --sync --name '^Korvo Snake$' | head -n 1)
+  xdotool windowfocus --sync "$window"
+
+  sleep 2  # start-up (renderer, audio) is not the menu's idle cost
+  a=$(ticks "$pid") xa=$(ticks "$xvfb")
+  sleep "$menu_s"
+  b=$(ticks "$pid") xb=$(ticks "$xvfb")
+  menu_cpu=$(percent $((b - a)) "$menu_s") menu_x=$(percent $((xb - xa)) "$menu_s")
+
+  # The game: right for 8 steps, up 16, then a square of 8-cell sides (left, down, right, up ...) clear
+  # of the walls and of the first food, which is never eaten, so no sound or growth changes the steps.
+  xdotool key Return
+  start_ms=$(date +%s%3N)
+  a=$(ticks "$pid") xa=$(ticks "$xvfb")
+  turn_at=8
+  turns=(Up Left Down Right)
+  turn=0
+  until [ $(($(date +%s%3N) - start_ms)) -ge $((game_s * 1000)) ]; do
+    if [ "$(steps "$log")" -ge "$turn_at" ]; then
+      xdotool key "${turns[turn % 4]}"
+      [ "$turn" -eq 0 ] && turn_at=$((turn_at + 16)) || turn_at=$((turn_at + 8))
+      turn=$((turn + 1))
+    fi
+    sleep 0.01
+  done
+  b=$(ticks "$pid") xb=$(ticks "$xvfb")
+  game_cpu=$(percent $((b - a)) "$game_s") game_x=$(percent $((xb - xa)) "$game_s")
+  kill -0 "$pid" 2>/dev/null || { echo "$korvo ended during the game" >&2; cat "$run/err" >&2; exit 1; }
+  peak=$(awk '/^VmHWM/ { printf "%.1f MB", $2 / 1024 }' "/proc/$pid/status")
+  alive=$(steps "$log")
+  kill "$pid"
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+
+  # Step period: from one step's return to the next, with no other wait between (a step is the wait
+  # plus the step's work). Lateness: how long after its deadline a step's wait returned.
+  awk "$is_step"' prev && step($2 - $1) && step(prevlen) { print ($3 - prev) / 1000 > "'"$run/period"'" }
+       step($2 - $1) { print ($3 - $2) / 1000 > "'"$run/late"'" }
+       { prev = $3; prevlen = $2 - $1 }' "$log"
+  echo "| $korvo | $first | $menu_cpu % | $menu_x % | $game_cpu % | $game_x % | $peak | $alive ($turn turns) |" \
+       "$(stats "$run/period") ms | $(stats "$run/late") ms |"
+done

@@ -27,6 +27,14 @@ void SharpScaler::BuildTaps(std::vector<Tap>* taps, int sourceSize, int destSize
 
 void SharpScaler::Scale(const uint32_t* source, int sourceW, int sourceH, uint32_t* dest, int destW,
                         int destH, int destPitch) {
+  int outFirst, outLast;
+  ScaleRows(source, sourceW, sourceH, dest, destW, destH, destPitch, 0, sourceH - 1, &outFirst, &outLast);
+}
+
+void SharpScaler::ScaleRows(const uint32_t* source, int sourceW, int sourceH, uint32_t* dest, int destW,
+                            int destH, int destPitch, int first, int last, int* outFirst, int* outLast) {
+  *outFirst = 0;
+  *outLast = -1;
   if (sourceW <= 0 || sourceH <= 0 || destW <= 0 || destH <= 0) return;
   const int factor = std::max({1, (destW + sourceW - 1) / sourceW, (destH + sourceH - 1) / sourceH});
   const int key[5] = {sourceW, sourceH, destW, destH, factor};
@@ -35,29 +43,37 @@ void SharpScaler::Scale(const uint32_t* source, int sourceW, int sourceH, uint32
     BuildTaps(&rows_, sourceH, destH, factor);
     std::copy(key, key + 5, key_);
     lines_.resize(static_cast<size_t>(sourceH) * static_cast<size_t>(destW));
+    first = 0, last = sourceH - 1;  // the rows scaled across before were for other sizes
   }
-  // Row offsets in size_t: a row times a width can exceed int for a big window.
-  const size_t inStride = static_cast<size_t>(sourceW), lineStride = static_cast<size_t>(destW),
-               outStride = static_cast<size_t>(destPitch);
-  for (int y = 0; y < sourceH; y++) {
-    const uint32_t* in = source + static_cast<size_t>(y) * inStride;
-    uint32_t* out = &lines_[static_cast<size_t>(y) * lineStride];
+  first = std::max(first, 0);
+  last = std::min(last, sourceH - 1);
+  if (first > last) return;
+  for (int y = first; y <= last; y++) {
+    const uint32_t* in = source + static_cast<size_t>(y) * static_cast<size_t>(sourceW);
+    uint32_t* out = &lines_[static_cast<size_t>(y) * static_cast<size_t>(destW)];
     for (int x = 0; x < destW; x++) {
       const Tap& t = columns_[static_cast<size_t>(x)];
       out[x] = t.w ? Blend(in[t.a], in[t.b], t.w) : in[t.a];
     }
   }
+  // The output rows that read a changed row; the taps only go down the source, so they are one run.
+  int lo = destH, hi = -1;
   for (int y = 0; y < destH; y++) {
     const Tap& t = rows_[static_cast<size_t>(y)];
-    uint32_t* out = dest + static_cast<size_t>(y) * outStride;
-    const uint32_t* a = &lines_[static_cast<size_t>(t.a) * lineStride];
+    if ((t.a < first || t.a > last) && (t.w == 0 || t.b < first || t.b > last)) continue;
+    lo = std::min(lo, y);
+    hi = y;
+    uint32_t* out = dest + static_cast<size_t>(y) * static_cast<size_t>(destPitch);
+    const uint32_t* a = &lines_[static_cast<size_t>(t.a) * static_cast<size_t>(destW)];
     if (!t.w) {
-      std::memcpy(out, a, lineStride * sizeof *out);
+      std::memcpy(out, a, static_cast<size_t>(destW) * sizeof *out);
       continue;
     }
-    const uint32_t* b = &lines_[static_cast<size_t>(t.b) * lineStride];
+    const uint32_t* b = &lines_[static_cast<size_t>(t.b) * static_cast<size_t>(destW)];
     for (int x = 0; x < destW; x++) out[x] = Blend(a[x], b[x], t.w);
   }
+  *outFirst = lo;
+  *outLast = hi;
 }
 
 }  // namespace sdlhost

@@ -13,6 +13,11 @@ class SharpScaler {
   // covers the rectangle, so pixels keep their hard edges and only the seams between them blend.
   void Scale(const uint32_t* source, int sourceW, int sourceH, uint32_t* dest, int destW, int destH,
              int destPitch);
+  // The same for source rows first..last only, which changed since the last call with these sizes: the
+  // output rows that read them are written again, and *outFirst..*outLast says which (none when
+  // *outFirst > *outLast). With other sizes than the last call's, every row is scaled.
+  void ScaleRows(const uint32_t* source, int sourceW, int sourceH, uint32_t* dest, int destW, int destH,
+                 int destPitch, int first, int last, int* outFirst, int* outLast);
 
  private:
   struct Tap {

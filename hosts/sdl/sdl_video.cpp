@@ -4,10 +4,16 @@
 // softens the one-pixel seams, so pixels keep their edges at every window size.
 //
 // With a graphics card this is a streaming texture, a render target and a linear copy, presented with
-// vsync. Without one (a software rasteriser behind OpenGL, or SDL_RENDER_DRIVER=software) the same
-// picture is computed on the CPU straight into the window's surface, which costs a fraction of what
-// emulating the GPU pipeline would.
+// vsync. Without one (no render node, a display server that cannot use one, a software rasteriser
+// behind OpenGL, or SDL_RENDER_DRIVER=software) the same picture is computed on the CPU straight into
+// the window's surface, which costs a fraction of what emulating the GPU pipeline would; there only
+// the rows that changed since the last present are scaled and sent to the display server.
 #include "hosts/sdl/sdl_video.h"
+
+#include <SDL2/SDL_syswm.h>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -46,6 +52,9 @@ struct Video {
   // The CPU's way.
   SharpScaler scaler;
   std::vector<uint32_t> source;
+  uint32_t colours[256] = {};                 // the colour registers in the surface's format, as last filled
+  const SDL_Surface* shownSurface = nullptr;  // the surface drawn last, and its size
+  int shownWidth = 0, shownHeight = 0;
 
   bool dirty = true;
   bool fullscreen = false;
@@ -80,6 +89,36 @@ bool RasterisedOnCpu(SDL_Renderer* renderer) {
          std::strstr(n, "swrast");
 }
 
+// Whether a graphics card may draw for this window: the kernel offers a render node to this user, and
+// on X11 the server can hand buffers to clients (DRI3 or DRI2; a virtual frame buffer or a VNC server
+// cannot, so OpenGL there is always a rasteriser on the CPU).
+bool GpuLikely() {
+  bool node = false;
+  if (DIR* dri = opendir("/dev/dri")) {
+    while (const dirent* entry = readdir(dri))
+      if (std::strncmp(entry->d_name, "renderD", 7) == 0 &&
+          access((std::string("/dev/dri/") + entry->d_name).c_str(), R_OK | W_OK) == 0)
+        node = true;
+    closedir(dri);
+  }
+  if (!node) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(video->window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  // libX11 is already loaded by SDL; it is looked up rather than linked.
+  using QueryExtension = int (*)(Display*, const char*, int*, int*, int*);
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  auto query = x11 ? reinterpret_cast<QueryExtension>(dlsym(x11, "XQueryExtension")) : nullptr;
+  bool direct = true;
+  if (query) {
+    int opcode, event, error;
+    direct = query(info.info.x11.display, "DRI3", &opcode, &event, &error) ||
+             query(info.info.x11.display, "DRI2", &opcode, &event, &error);
+  }
+  if (x11) dlclose(x11);
+  return direct;
+}
+
 bool WindowSurfaceUsable() {
   // The window system's own image of the window (shared memory on X11), not a texture of an OpenGL
   // renderer, which on a CPU rasteriser is exactly the cost this way avoids.
@@ -96,9 +135,12 @@ bool ChooseRenderer(std::string* error) {
   // taken to mean the CPU's way.
   const char* asked = SDL_getenv("SDL_RENDER_DRIVER");
   const bool software = asked && std::strcmp(asked, "software") == 0;
+  // Unasked, OpenGL is not even loaded where it could only be a software rasteriser: loading one costs
+  // tens of megabytes, a tenth of a second and a crowd of threads before it is thrown away again.
+  const bool tryGpu = asked && *asked ? !software : GpuLikely();
   SDL_Renderer* r =
-      software ? nullptr
-               : SDL_CreateRenderer(video->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+      !tryGpu ? nullptr
+              : SDL_CreateRenderer(video->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (r && !(asked && *asked) && RasterisedOnCpu(r)) {
     SDL_DestroyRenderer(r);
     r = nullptr;
@@ -196,19 +238,23 @@ void PresentWithRenderer() {
 
 // ---- The CPU's way -----------------------------------------------------------------------------------
 
-// The screen as 32-bit pixels in the surface's own format.
-void FillSource(const SDL_PixelFormat* format, int* width, int* height) {
+// The screen as 32-bit pixels in the surface's own format: all of it, or in graphics mode only source
+// rows first..last (the colours are those of the last whole fill).
+void FillSource(const SDL_PixelFormat* format, bool whole, int first, int last, int* width, int* height) {
   auto pack = [format](uint8_t r, uint8_t g, uint8_t b) {
     return static_cast<uint32_t>(r) << format->Rshift | static_cast<uint32_t>(g) << format->Gshift |
            static_cast<uint32_t>(b) << format->Bshift | format->Amask;
   };
   if (pc::machine.videoMode == 0x13) {
-    const std::array<pc::Rgb, 256> palette = pc::PaletteRgb();
-    uint32_t colours[256];
-    for (size_t i = 0; i < palette.size(); i++) colours[i] = pack(palette[i].r, palette[i].g, palette[i].b);
+    if (whole) {
+      const std::array<pc::Rgb, 256> palette = pc::PaletteRgb();
+      for (size_t i = 0; i < palette.size(); i++)
+        video->colours[i] = pack(palette[i].r, palette[i].g, palette[i].b);
+      first = 0, last = kScreenHeight - 1;
+    }
     video->source.resize(kFrameBufferSize);
-    for (int i = 0; i < kFrameBufferSize; i++)
-      video->source[static_cast<size_t>(i)] = colours[FrameBuffer[i]];
+    for (int i = first * kScreenWidth; i < (last + 1) * kScreenWidth; i++)
+      video->source[static_cast<size_t>(i)] = video->colours[FrameBuffer[i]];
     *width = kScreenWidth;
     *height = kScreenHeight;
   } else {
@@ -221,26 +267,67 @@ void FillSource(const SDL_PixelFormat* format, int* width, int* height) {
   }
 }
 
+// Only the rows that changed are scaled and sent: in graphics mode, with the colours, the mode and the
+// window as they were, the source rows that differ from the shown frame, in runs; anything else
+// redraws the whole window.
 void PresentOnCpu() {
   SDL_Surface* surface = SDL_GetWindowSurface(video->window);  // a new one after each resize
   if (!surface) return;
-  int width, height;
-  FillSource(surface->format, &width, &height);
+  const pc::Machine& m = pc::machine;
+  const bool whole = video->dirty || m.videoMode != 0x13 || m.videoMode != video->shownMode ||
+                     m.videoChanges != video->shownChanges || surface != video->shownSurface ||
+                     surface->w != video->shownWidth || surface->h != video->shownHeight;
+  // Runs of changed source rows; runs a row or two apart are sent as one.
+  std::vector<std::array<int, 2>> runs;
+  if (whole) {
+    runs.push_back({0, kScreenHeight - 1});
+  } else {
+    for (int y = 0; y < kScreenHeight; y++) {
+      const size_t at = static_cast<size_t>(y) * kScreenWidth;
+      if (std::memcmp(FrameBuffer + at, video->shownFrame + at, kScreenWidth) == 0) continue;
+      if (!runs.empty() && y - runs.back()[1] <= 3)
+        runs.back()[1] = y;
+      else
+        runs.push_back({y, y});
+    }
+    if (runs.empty()) return;
+  }
   const SDL_Rect place = PictureRect(surface->w, surface->h);
-  // Black bars around the picture.
-  const SDL_Rect bars[4] = {{0, 0, surface->w, place.y},
-                            {0, place.y + place.h, surface->w, surface->h - place.y - place.h},
-                            {0, place.y, place.x, place.h},
-                            {place.x + place.w, place.y, surface->w - place.x - place.w, place.h}};
-  const uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0);
-  for (const SDL_Rect& bar : bars)
-    if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+  if (whole) {
+    // Black bars around the picture.
+    const SDL_Rect bars[4] = {{0, 0, surface->w, place.y},
+                              {0, place.y + place.h, surface->w, surface->h - place.y - place.h},
+                              {0, place.y, place.x, place.h},
+                              {place.x + place.w, place.y, surface->w - place.x - place.w, place.h}};
+    const uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0);
+    for (const SDL_Rect& bar : bars)
+      if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+  }
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   const int pitch = surface->pitch / 4;
   uint32_t* origin = static_cast<uint32_t*>(surface->pixels) + place.y * pitch + place.x;
-  video->scaler.Scale(video->source.data(), width, height, origin, place.w, place.h, pitch);
+  std::vector<SDL_Rect> rects;
+  int width = 0, height = 0;
+  if (whole) {
+    FillSource(surface->format, true, 0, 0, &width, &height);
+    video->scaler.Scale(video->source.data(), width, height, origin, place.w, place.h, pitch);
+  } else {
+    for (const auto& run : runs) {
+      FillSource(surface->format, false, run[0], run[1], &width, &height);
+      int first = 0, last = -1;
+      video->scaler.ScaleRows(video->source.data(), width, height, origin, place.w, place.h, pitch, run[0],
+                              run[1], &first, &last);
+      if (first <= last) rects.push_back({place.x, place.y + first, place.w, last - first + 1});
+    }
+  }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(video->window);
+  if (whole)
+    SDL_UpdateWindowSurface(video->window);
+  else if (!rects.empty())
+    SDL_UpdateWindowSurfaceRects(video->window, rects.data(), static_cast<int>(rects.size()));
+  video->shownSurface = surface;
+  video->shownWidth = surface->w;
+  video->shownHeight = surface->h;
 }
 
 void Remember() {

@@ -2,6 +2,7 @@
 // at whole factors, and blends that never reach beyond the two neighbours of a seam.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "hosts/sdl/sdl_scaler.h"
@@ -101,6 +102,41 @@ TEST(SharpScaler, OtherSizesKeepEdgesHardAndSoftenOnlyTheSeams) {
         ASSERT_EQ(out[static_cast<size_t>(y * s[2] + x)], source[static_cast<size_t>(sy * s[0] + sx)])
             << sx << "," << sy;
       }
+  }
+}
+
+// Scaling only the changed rows gives exactly the picture a whole scale gives, and the rows it reports
+// cover every output row that changed (and no more than the rows next to the change).
+TEST(SharpScaler, ChangedRowsAloneGiveTheWholePicture) {
+  const int kSizes[][2] = {{960, 720}, {933, 700}, {1000, 750}, {320, 200}, {641, 481}, {1280, 1024}};
+  const int kChanges[][2] = {{0, 0}, {125, 128}, {71, 78}, {199, 199}, {30, 31}};
+  for (const auto& size : kSizes) {
+    const int w = size[0], h = size[1];
+    for (const auto& change : kChanges) {
+      SCOPED_TRACE(testing::Message() << w << "x" << h << ", rows " << change[0] << "-" << change[1]);
+      std::vector<uint32_t> source = Checker(320, 200);
+      SharpScaler partial, whole;
+      std::vector<uint32_t> before(static_cast<size_t>(w * h)), out(before.size()), want(before.size());
+      partial.Scale(source.data(), 320, 200, out.data(), w, h, w);
+      before = out;
+      for (int y = change[0]; y <= change[1]; y++)
+        for (int x = 0; x < 320; x++) source[static_cast<size_t>(y * 320 + x)] ^= 0x00FFFFFFu;
+      int first = 0, last = -1;
+      partial.ScaleRows(source.data(), 320, 200, out.data(), w, h, w, change[0], change[1], &first, &last);
+      whole.Scale(source.data(), 320, 200, want.data(), w, h, w);
+      EXPECT_TRUE(out == want);
+      ASSERT_LE(first, last);
+      for (int y = 0; y < h; y++) {
+        const bool differs =
+            !std::equal(before.begin() + y * w, before.begin() + (y + 1) * w, want.begin() + y * w);
+        if (differs) {
+          EXPECT_TRUE(y >= first && y <= last) << "row " << y << " changed outside " << first << "-" << last;
+        }
+      }
+      // No more than the change's rows at this scale, and a seam row at each end.
+      const double perRow = static_cast<double>(h) / 200;
+      EXPECT_LE(last - first + 1, (change[1] - change[0] + 1) * perRow + 3);
+    }
   }
 }
 
