@@ -159,3 +159,34 @@ TEST_F(GifExport, BadScaleOrPathIsRefusedBeforeTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The README's picture: docs/pictures/game.gif is what korvo-headless --gif makes of the committed
+// recording docs/recordings/game.replay. KORVO_UPDATE_GOLDEN=1 makes it again, after a deliberate change
+// to what the screens show.
+TEST_F(GifExport, GoldenGifOfTheReadmeIsMadeFromItsRecording) {
+  const fs::path docs = fs::path(KORVO_SOURCE_DIR) / "docs";
+  const std::string args = "--gif game.gif --gif-scale 2";
+  test::WriteFile(dir_ / "game.replay", test::ReadFile(docs / "recordings" / "game.replay"));
+  const std::string command = "cd '" + dir_.string() + "' && '" KORVO_HEADLESS "' --script game.replay " + args +
+                              " >stdout.txt 2>stderr.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0) << test::ReadFile(dir_ / "stderr.txt");
+  const char* update = std::getenv("KORVO_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    fs::copy_file(dir_ / "game.gif", docs / "pictures" / "game.gif", fs::copy_options::overwrite_existing);
+    std::printf("recorded docs/pictures/game.gif\n");
+  }
+  Gif made, committed;
+  ASSERT_TRUE(Decode(dir_ / "game.gif", &made));
+  ASSERT_TRUE(Decode(docs / "pictures" / "game.gif", &committed));
+  EXPECT_EQ(made.width, committed.width);
+  EXPECT_EQ(made.totalCs, committed.totalCs);
+  ASSERT_EQ(made.frames.size(), committed.frames.size());
+  for (size_t i = 0; i < made.frames.size(); i++) {
+    EXPECT_EQ(made.frames[i].startCs, committed.frames[i].startCs) << "frame " << i;
+    EXPECT_TRUE(made.frames[i].rgb == committed.frames[i].rgb) << "frame " << i << " differs";
+  }
+}
+
+}  // namespace
