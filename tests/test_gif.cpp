@@ -169,8 +169,8 @@ TEST_F(GifExport, GoldenGifOfTheReadmeIsMadeFromItsRecording) {
   const fs::path docs = fs::path(KORVO_SOURCE_DIR) / "docs";
   const std::string args = "--gif game.gif --gif-scale 2";
   test::WriteFile(dir_ / "game.replay", test::ReadFile(docs / "recordings" / "game.replay"));
-  const std::string command = "cd '" + dir_.string() + "' && '" KORVO_HEADLESS "' --script game.replay " + args +
-                              " >stdout.txt 2>stderr.txt";
+  const std::string command = "cd '" + dir_.string() + "' && '" KORVO_HEADLESS "' --script game.replay " +
+                              args + " >stdout.txt 2>stderr.txt";
   ASSERT_EQ(std::system(command.c_str()), 0) << test::ReadFile(dir_ / "stderr.txt");
   const char* update = std::getenv("KORVO_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
