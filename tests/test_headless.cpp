@@ -276,6 +276,16 @@ TEST_F(Headless, AnOutputThatCannotBeWrittenWholeLeavesTheOlderFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 5) << "three outputs, stdout.txt, stderr.txt";
 }
 
+TEST_F(Headless, ARunEndedByASignalLeavesNoPartOfAnOutput) {
+  // A paused game for 12 hours with its sound: long enough to be stopped while the WAV is written.
+  WriteFile(dir_ / "sound.wav", "older");
+  WriteFile(dir_ / "long.script", "100 enter press\n300 enter press\n44000000 end\n");
+  Result r = Shell("\"$KH\" --script long.script --wav sound.wav & sleep 1; kill -TERM $!; wait $!");
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_EQ(ReadFile(dir_ / "sound.wav"), "older");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 4) << "long.script, sound.wav, stdout, stderr";
+}
+
 TEST_F(Headless, ReadOnlyTopDatEndsWithRuntimeError5OverTheGraphicsScreen) {
   WriteFile(dir_ / "Top.dat", std::string("\x2C\x01\0\0", 4));
   chmod((dir_ / "Top.dat").c_str(), 0444);

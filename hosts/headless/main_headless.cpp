@@ -153,6 +153,13 @@ uint64_t LastScriptMs(const std::vector<headless::ScriptLine>& lines) {
   return last;
 }
 
+// SIGINT, SIGTERM and SIGHUP end a run as they would, but leave no temporary output file behind.
+void EndBySignal(int signal) {
+  pc::RemovePartialOutputs();
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
 int Fail(const std::string& message) {
   std::fprintf(stderr, "korvo-headless: %s\n", message.c_str());
   return 2;
@@ -166,6 +173,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   // A file-size limit makes a write come up short (reported) instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, EndBySignal);
   std::string error;
   headless::Options options;
   switch (headless::ParseArgs(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -41,7 +42,35 @@ int CreateBeside(const std::string& path, std::string* temporary) {
   return -1;
 }
 
+// The temporary files being written, for RemovePartialOutputs to find from a signal handler: a slot
+// is filled before it is marked used, and marked free before its file is renamed or removed.
+struct PartialSlot {
+  volatile std::sig_atomic_t used;
+  char path[4096];
+};
+PartialSlot partials[16];
+
+int Register(const std::string& temporary) {
+  if (temporary.size() >= sizeof partials[0].path) return -1;
+  for (int i = 0; i < 16; i++)
+    if (!partials[i].used) {
+      std::memcpy(partials[i].path, temporary.c_str(), temporary.size() + 1);
+      partials[i].used = 1;
+      return i;
+    }
+  return -1;  // more at once than slots: that one is not removed on a signal
+}
+
+void Unregister(int slot) {
+  if (slot >= 0) partials[slot].used = 0;
+}
+
 }  // namespace
+
+void RemovePartialOutputs() {
+  for (PartialSlot& slot : partials)
+    if (slot.used) unlink(slot.path);
+}
 
 bool ReadPng(const std::string& path, RgbImage* image) {
   png_image png{};
@@ -83,8 +112,12 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   path_ = path;
   writeErrno_ = 0;
   fd_ = CreateBeside(path, &temporary_);
-  if (fd_ < 0) *error = path + ": " + std::strerror(errno);
-  return fd_ >= 0;
+  if (fd_ < 0) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  slot_ = Register(temporary_);
+  return true;
 }
 
 bool OutputFile::Write(const void* data, size_t size) {
@@ -117,6 +150,8 @@ bool OutputFile::Commit(std::string* error) {
   if (writeErrno_ == 0 && fsync(fd_) != 0) writeErrno_ = errno;
   if (close(fd_) != 0 && writeErrno_ == 0 && errno != EINTR) writeErrno_ = errno;
   fd_ = -1;
+  Unregister(slot_);
+  slot_ = -1;
   if (writeErrno_ == 0 && std::rename(temporary_.c_str(), path_.c_str()) != 0) writeErrno_ = errno;
   if (writeErrno_ != 0) {
     unlink(temporary_.c_str());
@@ -128,6 +163,8 @@ bool OutputFile::Commit(std::string* error) {
 
 void OutputFile::Abandon() {
   if (fd_ < 0) return;
+  Unregister(slot_);
+  slot_ = -1;
   close(fd_);
   unlink(temporary_.c_str());
   fd_ = -1;

@@ -36,7 +36,12 @@ class OutputFile {
   std::string path_, temporary_;
   int fd_ = -1;
   int writeErrno_ = 0;
+  int slot_ = -1;  // in the list RemovePartialOutputs works from
 };
+
+// Removes the temporary file of every OutputFile still open; safe in a signal handler, so a run
+// ended by a signal leaves neither a part of an output nor a temporary file beside it.
+void RemovePartialOutputs();
 
 // Both return false, with the file and the reason in *error, when the file cannot be written.
 bool WritePng(const std::string& path, const RgbImage& image, std::string* error);
