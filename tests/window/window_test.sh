@@ -153,6 +153,37 @@ endings)
     wait_exit "$korvo_pid" 3
     [ "$status" -eq 255 ] || fail "exit status $status after $how, wanted 255"
     [ -s "$work/korvo.out" ] && fail "text on standard output after $how in graphics mode"
+    # The session's recording says how it ended, and its replay ends the same way.
+    rm -rf "$work/state"
+    start_korvo --record "$work/$how.replay"
+    shows "$work/menu.png" 30
+    xdotool key Down
+    sleep 0.3
+    if [ "$how" = close ]; then "$match" --close "$window" || fail "could not send the close message"
+    else kill -s "$how" "$korvo_pid"; fi
+    wait_exit "$korvo_pid" 3
+    [ "$(tail -n 2 "$work/$how.replay" | cut -d' ' -f2-)" = "$(printf 'close\nexit 255')" ] ||
+      fail "the recording after $how ends: $(tail -n 2 "$work/$how.replay")"
+    (cd "$work" && "$headless" --script "$how.replay" >/dev/null 2>&1)
+    status=$?
+    [ "$status" -eq 255 ] || fail "the recording after $how replays to $status, wanted 255"
+  done
+  # A crash of the host (here SIGSEGV, and SIGKILL) leaves the recording whole up to its last key: it
+  # replays up to there and stops as a script that ran out.
+  for how in SEGV KILL; do
+    start_korvo --record "$work/crash.replay"
+    shows "$work/menu.png" 30
+    xdotool key Return
+    sleep 0.3
+    xdotool key --delay 30 Up Left
+    sleep 0.2
+    kill -s "$how" "$korvo_pid"
+    wait_exit "$korvo_pid" 3
+    [ "$(grep -c ' down$' "$work/crash.replay")" -eq 3 ] && [ "$(grep -c ' up$' "$work/crash.replay")" -eq 3 ] ||
+      fail "the recording after SIG$how lacks keys: $(cat "$work/crash.replay")"
+    (cd "$work" && "$headless" --script crash.replay >/dev/null 2>"$work/crash.err")
+    status=$?
+    [ "$status" -eq 124 ] || fail "the recording after SIG$how replays to $status: $(cat "$work/crash.err")"
   done
   headless_screen "500 esc press
 700 esc press
