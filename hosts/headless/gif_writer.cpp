@@ -15,7 +15,6 @@
 namespace pc {
 namespace {
 
-constexpr int kTextWidth = kTextColumns * 8, kTextHeight = kTextRows * 16;
 constexpr uint16_t kLongestDelay = 65535;  // hundredths; a longer frame goes on in blank frames
 
 int Write(GifFileType* gif, const GifByteType* data, int size) {
@@ -49,7 +48,6 @@ bool GifWriter::Open(const std::string& path, int scale, std::string* error) {
     return false;
   }
   EGifSetGifVersion(static_cast<GifFileType*>(gif_), true);
-  shown_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), Rgb{0, 0, 0});
   return true;
 }
 
@@ -68,32 +66,27 @@ bool GifWriter::Changed() const {
   return std::memcmp(text_.data(), machine.text, sizeof machine.text) != 0;
 }
 
-// The screen in the picture's size: each picture pixel takes the machine pixel at its place.
 void GifWriter::Capture(Screen* screen) const {
-  const size_t w = static_cast<size_t>(width_), h = static_cast<size_t>(height_);
-  screen->index.resize(w * h);
   if (machine.videoMode == 0x13) {
     const auto palette = PaletteRgb();
     screen->palette.assign(palette.begin(), palette.end());
-    for (size_t y = 0; y < h; y++) {
-      const size_t sy = y * kScreenHeight / h;
-      for (size_t x = 0; x < w; x++)
-        screen->index[y * w + x] = FrameBuffer[sy * kScreenWidth + x * kScreenWidth / w];
-    }
+    screen->width = kScreenWidth;
+    screen->height = kScreenHeight;
+    screen->index.assign(FrameBuffer, FrameBuffer + sizeof FrameBuffer);
     return;
   }
   screen->palette.clear();
   for (const auto& c : kTextPalette) screen->palette.push_back(RegisterRgb(c));
   const RgbImage image = RenderScreen();
-  for (size_t y = 0; y < h; y++) {
-    const size_t sy = y * kTextHeight / h;
-    for (size_t x = 0; x < w; x++) {
-      const uint8_t* p = &image.rgb[(sy * kTextWidth + x * kTextWidth / w) * 3];
-      uint8_t found = 0;
-      for (uint8_t i = 0; i < 16; i++)
-        if (SameRgb(screen->palette[i], Rgb{p[0], p[1], p[2]})) found = i;
-      screen->index[y * w + x] = found;
-    }
+  screen->width = image.width;
+  screen->height = image.height;
+  screen->index.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+  for (size_t i = 0; i < screen->index.size(); i++) {
+    const Rgb c{image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]};
+    uint8_t found = 0;
+    for (uint8_t k = 0; k < 16; k++)
+      if (SameRgb(screen->palette[k], c)) found = k;
+    screen->index[i] = found;
   }
 }
 
@@ -122,9 +115,18 @@ void GifWriter::WriteImage(int left, int top, int w, int h, const Screen& screen
   ColorMapObject* local = SamePalette(screen.palette, globalPalette_) ? nullptr : MapOf(screen.palette);
   bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
             EGifPutImageDesc(gif, left, top, w, h, false, local) == GIF_OK;
-  for (int y = top; ok && y < top + h; y++)
-    ok = EGifPutLine(gif, const_cast<GifPixelType*>(&screen.index[static_cast<size_t>(y * width_ + left)]),
-                     w) == GIF_OK;
+  // Each picture pixel takes the machine pixel at its place: sharp blocks, rows 1.2 times as tall.
+  std::vector<GifPixelType> row(static_cast<size_t>(w));
+  for (int y = top; ok && y < top + h; y++) {
+    const size_t sy =
+        static_cast<size_t>(y) * static_cast<size_t>(screen.height) / static_cast<size_t>(height_);
+    for (int x = 0; x < w; x++)
+      row[static_cast<size_t>(x)] =
+          screen.index[sy * static_cast<size_t>(screen.width) + static_cast<size_t>(left + x) *
+                                                                    static_cast<size_t>(screen.width) /
+                                                                    static_cast<size_t>(width_)];
+    ok = EGifPutLine(gif, row.data(), w) == GIF_OK;
+  }
   if (local) GifFreeMapObject(local);
   if (!ok) failed_ = true;
 }
@@ -146,18 +148,32 @@ void GifWriter::Emit(const Screen& screen, uint64_t startUs, uint64_t endUs, boo
       failed_ = true;
     GifFreeMapObject(global);
   }
-  // The rectangle that differs from what is shown (all of it at first).
+  // The machine pixels that differ from what is shown (all of them at first, or after a change of mode),
+  // then the picture's rectangle that shows them.
   int left = width_, top = height_, right = -1, bottom = -1;
-  for (int y = 0; y < height_; y++)
-    for (int x = 0; x < width_; x++) {
-      const size_t i = static_cast<size_t>(y * width_ + x);
-      const Rgb c = screen.palette[screen.index[i]];
-      if (anyWritten_ && SameRgb(c, shown_[i])) continue;
-      shown_[i] = c;
-      left = std::min(left, x), right = std::max(right, x);
-      top = std::min(top, y), bottom = std::max(bottom, y);
+  if (!anyWritten_ || screen.width != shown_.width || screen.height != shown_.height) {
+    left = top = 0, right = width_ - 1, bottom = height_ - 1;
+  } else {
+    const bool samePalette = SamePalette(screen.palette, shown_.palette);
+    int x0 = screen.width, y0 = screen.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < screen.height; y++) {
+      const size_t at = static_cast<size_t>(y) * static_cast<size_t>(screen.width);
+      const uint8_t* a = &screen.index[at];
+      const uint8_t* b = &shown_.index[at];
+      if (samePalette && std::memcmp(a, b, static_cast<size_t>(screen.width)) == 0) continue;
+      for (int x = 0; x < screen.width; x++) {
+        if (samePalette ? a[x] == b[x] : SameRgb(screen.palette[a[x]], shown_.palette[b[x]])) continue;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
     }
+    if (x1 >= 0) {
+      auto from = [](int s, int out, int in) { return (s * out + in - 1) / in; };  // first picture pixel of s
+      left = from(x0, width_, screen.width), right = from(x1 + 1, width_, screen.width) - 1;
+      top = from(y0, height_, screen.height), bottom = from(y1 + 1, height_, screen.height) - 1;
+    }
+  }
   if (right < 0) left = top = right = bottom = 0;  // nothing changed: one pixel, as it is, for the time
+  shown_ = screen;
   anyWritten_ = true;
   WriteImage(left, top, right - left + 1, bottom - top + 1, screen,
              static_cast<uint16_t>(std::min<uint64_t>(delay, kLongestDelay)));

@@ -26,13 +26,17 @@ class GifWriter {
   int Height() const { return height_; }
 
  private:
+  // The screen at the machine's own resolution: 320x200 through the registers, or the text screen's
+  // 640x400 in the 16 text colours.
   struct Screen {
-    std::vector<uint8_t> index;  // width_ * height_
-    std::vector<Rgb> palette;    // 16 or 256 colours
+    int width = 0, height = 0;
+    std::vector<uint8_t> index;
+    std::vector<Rgb> palette;
   };
   bool Changed() const;
   void Capture(Screen* screen) const;
   void Emit(const Screen& screen, uint64_t startUs, uint64_t endUs, bool last);
+  // Writes the picture's rectangle (in picture pixels) from the screen.
   void WriteImage(int left, int top, int w, int h, const Screen& screen, uint16_t delay);
 
   OutputFile file_;
@@ -43,11 +47,11 @@ class GifWriter {
   // What the machine showed when last observed, to notice a change cheaply.
   uint8_t mode_ = 0xFF;
   std::vector<uint8_t> frame_, dac_, text_;
-  // The frame waiting for its end, and the picture as written so far.
+  // The frame waiting for its end, and the last one written.
   bool pending_ = false;
   Screen pendingScreen_;
   uint64_t pendingUs_ = 0;
-  std::vector<Rgb> shown_;
+  Screen shown_;
   bool anyWritten_ = false;
 };
 
