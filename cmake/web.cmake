@@ -3,21 +3,31 @@
 set(web_flags -fexceptions)  # Terminate unwinds to the entry point by an exception
 target_compile_options(korvo_core PUBLIC ${web_flags})
 
-add_executable(korvo_web hosts/web/main_web.cpp hosts/web/web_host.cpp hosts/headless/script.cpp
-  hosts/headless/key_names.cpp hosts/headless/recording.cpp)
-target_link_libraries(korvo_web PRIVATE korvo_core korvo_host_parts)
-target_compile_options(korvo_web PRIVATE ${web_flags})
-target_compile_definitions(korvo_web PRIVATE KORVO_VERSION="${PROJECT_VERSION}")
+# korvo.js for the page; korvo-test.js, the same with the korvo-headless script parser, for ?script=.
+foreach(build korvo korvo-test)
+  set(target korvo_web_${build})
+  # The window's CPU scaler (it has no SDL in it) gives the page the same sharp pixels.
+  add_executable(${target} hosts/web/main_web.cpp hosts/web/web_host.cpp hosts/headless/key_names.cpp
+    hosts/headless/recording.cpp hosts/sdl/sdl_scaler.cpp)
+  if(build STREQUAL korvo-test)
+    target_sources(${target} PRIVATE hosts/headless/script.cpp)
+    target_compile_definitions(${target} PRIVATE KORVO_WEB_SCRIPTS)
+  endif()
+  target_link_libraries(${target} PRIVATE korvo_core korvo_host_parts)
+  target_compile_options(${target} PRIVATE ${web_flags})
+  target_compile_definitions(${target} PRIVATE KORVO_VERSION="${PROJECT_VERSION}")
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${build} SUFFIX .js)
+  target_link_options(${target} PRIVATE ${web_flags}
+    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+    -sDISABLE_EXCEPTION_CATCHING=0
+    -sALLOW_MEMORY_GROWTH=1
+    -sMALLOC=emmalloc  # the small allocator: the program allocates little, and every byte is downloaded
+    -sENVIRONMENT=web
+    -sINVOKE_RUN=0
+    -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,FS,HEAP32,HEAPU8
+    -lidbfs.js)
+endforeach()
 target_compile_options(korvo_host_parts PRIVATE ${web_flags})
-set_target_properties(korvo_web PROPERTIES OUTPUT_NAME korvo SUFFIX .js)
-target_link_options(korvo_web PRIVATE ${web_flags}
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
-  -sDISABLE_EXCEPTION_CATCHING=0
-  -sALLOW_MEMORY_GROWTH=1
-  -sENVIRONMENT=web
-  -sINVOKE_RUN=0
-  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,FS,HEAP32
-  -lidbfs.js)
 
 # The page, its script and style, copied beside the program.
 set(web_page_outputs)
@@ -34,5 +44,6 @@ add_executable(korvo_speaker hosts/web/speaker_wasm.cpp platform/speaker_synth.c
 target_include_directories(korvo_speaker PRIVATE ${CMAKE_SOURCE_DIR})
 set_target_properties(korvo_speaker PROPERTIES OUTPUT_NAME speaker SUFFIX .wasm)
 target_compile_options(korvo_speaker PRIVATE -fno-exceptions)
-target_link_options(korvo_speaker PRIVATE -fno-exceptions -sSTANDALONE_WASM --no-entry -sALLOW_MEMORY_GROWTH=0
+target_link_options(korvo_speaker PRIVATE -fno-exceptions -sSTANDALONE_WASM --no-entry -sMALLOC=emmalloc
+  -sALLOW_MEMORY_GROWTH=0
   -sINITIAL_MEMORY=1048576 -sTOTAL_STACK=65536 -sFILESYSTEM=0)

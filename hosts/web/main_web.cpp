@@ -35,6 +35,7 @@ EMSCRIPTEN_KEEPALIVE int WebRun(uint32_t startHundredths) {
   return Run(startHundredths);
 }
 
+#ifdef KORVO_WEB_SCRIPTS
 // Runs a korvo-headless script on the virtual clock; the exit code, 124 when the script stopped the
 // run, or 2 for a bad script (WebText then says what is wrong).
 EMSCRIPTEN_KEEPALIVE int WebRunScript(const char* script, uint32_t startHundredths) {
@@ -44,6 +45,7 @@ EMSCRIPTEN_KEEPALIVE int WebRunScript(const char* script, uint32_t startHundredt
   text = webhost::StopReason();
   return code;
 }
+#endif
 
 EMSCRIPTEN_KEEPALIVE const char* WebRecording(uint32_t startHundredths, int exitCode, int endNow) {
   text = webhost::Recording(startHundredths, exitCode, endNow != 0);

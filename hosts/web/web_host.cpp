@@ -18,7 +18,10 @@
 
 #include "hosts/headless/key_names.h"
 #include "hosts/headless/recording.h"
+#ifdef KORVO_WEB_SCRIPTS
 #include "hosts/headless/script.h"
+#endif
+#include "hosts/sdl/sdl_scaler.h"
 #include "hosts/shared/key_table.h"
 #include "hosts/shared/phone_touch.h"
 #include "platform/host.h"
@@ -88,6 +91,10 @@ struct State {
   uint32_t shownChanges = 0;
   uint8_t shownFrame[kFrameBufferSize] = {};
   std::vector<uint8_t> rgba;
+  int width = 0, height = 0;  // of rgba
+  // The window's sharp scaling, into the page's canvas at its size in device pixels.
+  sdlhost::SharpScaler scaler;
+  std::vector<uint32_t> scaled;
 };
 State state;
 
@@ -112,8 +119,8 @@ void RenderRgba(int* width, int* height) {
     std::memcpy(&state.rgba[i * 4], &image.rgb[i * 3], 3);
     state.rgba[i * 4 + 3] = 255;
   }
-  *width = image.width;
-  *height = image.height;
+  *width = state.width = image.width;
+  *height = state.height = image.height;
   state.shownOnce = true;
   state.shownMode = pc::machine.videoMode;
   state.shownChanges = pc::machine.videoChanges;
@@ -227,6 +234,7 @@ void StartLive() {
   state.originMs = state.lastYieldMs = korvo_now_ms();
 }
 
+#ifdef KORVO_WEB_SCRIPTS
 bool StartScript(const std::string& text, std::string* error) {
   std::vector<headless::ScriptLine> lines;
   if (!headless::ParseScript(text, &lines, error)) return false;
@@ -263,6 +271,7 @@ bool StartScript(const std::string& text, std::string* error) {
   state.inputs.assign(events.begin(), events.end());
   return true;
 }
+#endif
 
 void PresentNow() {
   int width, height;
@@ -314,6 +323,17 @@ using webhost::state;
 
 // A key from the page, by KeyboardEvent.code; 1 when the machine has that key (the page then keeps it
 // from the browser).
+// The screen last shown, scaled sharp to destW x destH (the canvas in device pixels) as the window
+// scales it: RGBA, row after row.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint32_t* WebScale(int destW, int destH) {
+  if (state.width == 0 || destW <= 0 || destH <= 0) return nullptr;
+  state.scaled.resize(static_cast<size_t>(destW) * static_cast<size_t>(destH));
+  std::vector<uint32_t> source(static_cast<size_t>(state.width) * static_cast<size_t>(state.height));
+  std::memcpy(source.data(), state.rgba.data(), source.size() * 4);
+  state.scaler.Scale(source.data(), state.width, state.height, state.scaled.data(), destW, destH, destW);
+  return state.scaled.data();
+}
+
 // Where the page writes a key's KeyboardEvent.code before it calls WebKey.
 extern "C" EMSCRIPTEN_KEEPALIVE char* WebKeyName() {
   static char name[32];

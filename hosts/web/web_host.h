@@ -12,6 +12,8 @@ void StartLive();
 // Starts a run of a korvo-headless script on the virtual clock: machine time moves only in waits, as
 // in korvo-headless, and each "shot" line hands the screen at that time to the page. False, with
 // "line N: what is wrong", for a bad script.
+// Only in the test build (korvo-test.js), which the page loads for ?script=: the parser is most of
+// the size of the program.
 bool StartScript(const std::string& text, std::string* error);
 // The keys the machine took in a live run, as a recording (a korvo-headless script with a header),
 // ending with the exit code when the program has ended (exitCode >= 0), else at the machine's present

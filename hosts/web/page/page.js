@@ -9,10 +9,7 @@
   const canvas = document.getElementById('screen');
   const display = canvas.getContext('2d');
   const source = document.createElement('canvas');   // the machine's screen, one pixel a pixel
-  const upscaled = document.createElement('canvas');  // the same, a whole number of times larger
   const sourceContext = source.getContext('2d', { willReadFrequently: true });
-  const upscaledContext = upscaled.getContext('2d');
-  const loadStarted = performance.now();
 
   // What tests and the benchmark read.
   const status = window.korvo = {
@@ -37,18 +34,14 @@
     }
     draw();
   }
+  // The window's sharp scaler (hosts/sdl/sdl_scaler, in the program) scales each frame to the canvas's
+  // device pixels: sharp edges, only the seams blended, whatever the size and pixel ratio.
   function draw() {
     if (!sourceWidth) return;
-    const factor = Math.max(1, Math.ceil(canvas.width / sourceWidth), Math.ceil(canvas.height / sourceHeight));
-    if (upscaled.width !== sourceWidth * factor || upscaled.height !== sourceHeight * factor) {
-      upscaled.width = sourceWidth * factor;
-      upscaled.height = sourceHeight * factor;
-    }
-    upscaledContext.imageSmoothingEnabled = false;
-    upscaledContext.drawImage(source, 0, 0, upscaled.width, upscaled.height);
-    display.imageSmoothingEnabled = true;
-    display.imageSmoothingQuality = 'low';  // linear, as the window's last step
-    display.drawImage(upscaled, 0, 0, canvas.width, canvas.height);
+    const pointer = Module._WebScale(canvas.width, canvas.height);
+    if (!pointer) return;
+    const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, canvas.width * canvas.height * 4);
+    display.putImageData(new ImageData(pixels, canvas.width, canvas.height), 0, 0);
     drawPressed();
   }
   window.addEventListener('resize', layout);
@@ -70,7 +63,7 @@
     sourceHeight = height;
     sourceContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
     if (status.firstFrameMs === null) {
-      status.firstFrameMs = performance.now() - loadStarted;
+      status.firstFrameMs = performance.now();  // since the navigation started
       layout();
     } else {
       draw();
@@ -230,7 +223,9 @@
     sound.node = node;
     anchorAudio();
     sound.ready = true;
-    status.audio.latencyMs = kLeadMs + 1000 * ((context.baseLatency || 0) + (context.outputLatency || 0));
+    status.audio.baseLatencyMs = 1000 * (context.baseLatency || 0);
+    status.audio.outputLatencyMs = 1000 * (context.outputLatency || 0);
+    status.audio.latencyMs = kLeadMs + status.audio.baseLatencyMs + status.audio.outputLatencyMs;
     // A tone already sounding when the sound starts is heard from now on.
     if (sound.divisor) sendChange(performance.now(), sound.divisor);
   }
@@ -319,7 +314,7 @@
     Module._WebRecording(startHundredths, status.state === 'ended' ? status.exitCode : -1, endNow ? 1 : 0));
 
   const program = document.createElement('script');
-  program.src = 'korvo.js';
-  program.onerror = () => fail('korvo.js did not load');
+  program.src = params.has('script') ? 'korvo-test.js' : 'korvo.js';
+  program.onerror = () => fail(program.src + ' did not load');
   document.body.appendChild(program);
 })();
