@@ -13,8 +13,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_clock.h"
@@ -24,6 +26,7 @@
 #include "hosts/sdl/sdl_pad.h"
 #include "hosts/sdl/sdl_settings.h"
 #include "hosts/sdl/sdl_video.h"
+#include "hosts/shared/phone_touch.h"
 #include "platform/host.h"
 #include "platform/machine_state.h"
 
@@ -75,8 +78,53 @@ void WatchSignals() {
   }
 }
 
+// The mouse and fingers on the phone's keys and LCD, as on the page (hosts/shared/phone_touch).
+phonetouch::Pointer mousePointer;
+std::map<SDL_FingerID, phonetouch::Pointer> fingers;
+
+void Point(phonetouch::Pointer& pointer, int kind, double windowX, double windowY) {
+  double x = 0, y = 0;
+  if (kind != 2 && !WindowToPicture(windowX, windowY, &x, &y)) return;
+  const std::vector<phonetouch::KeyChange> changes = kind == 0   ? pointer.Down(x, y)
+                                                     : kind == 1 ? pointer.Move(x, y)
+                                                                 : pointer.Up();
+  for (const phonetouch::KeyChange& c : changes) QueueKey(c.key, c.down);
+}
+
+void HandlePointer(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      // Touches come as finger events; SDL's mouse copies of them would press twice.
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      Point(mousePointer, e.type == SDL_MOUSEBUTTONDOWN ? 0 : 2, e.button.x, e.button.y);
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
+        Point(mousePointer, 1, e.motion.x, e.motion.y);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      int w, h;
+      SDL_Window* window = SDL_GetWindowFromID(e.tfinger.windowID);
+      if (!window) break;
+      SDL_GetWindowSize(window, &w, &h);
+      const int kind = e.type == SDL_FINGERDOWN ? 0 : e.type == SDL_FINGERMOTION ? 1 : 2;
+      Point(fingers[e.tfinger.fingerId], kind, double{e.tfinger.x} * w, double{e.tfinger.y} * h);
+      if (kind == 2) fingers.erase(e.tfinger.fingerId);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 void ReleaseKeys() {
   ReleasePadKeys();
+  Point(mousePointer, 2, 0, 0);
+  for (auto& [id, finger] : fingers) Point(finger, 2, 0, 0);
+  fingers.clear();
   for (pc::PcKey& k : sentKey)
     if (k != 0) QueueKey(std::exchange(k, pc::PcKey{0}), false);
   std::fill(std::begin(swallowed), std::end(swallowed), false);
@@ -138,6 +186,14 @@ void HandleEvent(const SDL_Event& e) {
       break;
     case SDL_RENDER_TARGETS_RESET:
       MarkDirty();
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      HandlePointer(e);
       break;
     default:
       HandlePadEvent(e);

@@ -455,6 +455,18 @@ void ToggleFullscreen() {
   video->dirty = true;
 }
 
+bool WindowToPicture(double windowX, double windowY, double* x, double* y) {
+  int w, h, pw, ph;
+  SDL_GetWindowSize(video->window, &w, &h);
+  SDL_GetWindowSizeInPixels(video->window, &pw, &ph);
+  if (w <= 0 || h <= 0) return false;
+  const SDL_Rect place = PictureRect(pw, ph);
+  if (place.w <= 0 || place.h <= 0) return false;
+  *x = (windowX * pw / w - place.x) * kScreenWidth / place.w;
+  *y = (windowY * ph / h - place.y) * kScreenHeight / place.h;
+  return true;
+}
+
 bool WindowAway(bool focusCounts) {
   const Uint32 flags = SDL_GetWindowFlags(video->window);
   if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return true;

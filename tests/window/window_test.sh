@@ -285,6 +285,34 @@ host-keys)
   shows "$work/menu.png" 15
   ;;
 
+mouse)
+  # The picture's own keys under the mouse, as on the page: the centre key is Up, the left soft key
+  # Enter (on Sound: the sound goes off), the right soft key Esc (Shut Down, then the closing screen).
+  # The window opens at 960x720: a picture pixel is 3 x 3.6 window pixels.
+  headless_screen "300 end" "$work/menu.png"
+  headless_screen "300 up press
+600 end" "$work/menu-up.png"
+  headless_screen "300 up press
+600 enter press
+900 end" "$work/sound-off.png"
+  headless_screen "300 up press
+600 enter press
+900 esc press
+1200 esc press
+3000 end" "$work/closing.png"
+  start_display
+  start_korvo
+  shows "$work/menu.png" 30
+  xdotool mousemove --window "$window" 480 605 click 1   # the centre key at (160, 168)
+  shows "$work/menu-up.png" 15
+  xdotool mousemove --window "$window" 225 583 click 1   # the left soft key at (75, 162)
+  shows "$work/sound-off.png" 15
+  xdotool mousemove --window "$window" 732 583 click 1   # the right soft key at (244, 162)
+  sleep 0.3
+  xdotool mousemove --window "$window" 732 583 click 1
+  shows "$work/closing.png" 15 --rows 0 31
+  ;;
+
 pad)
   # A virtual game controller, driven through the test hook: the d-pad and the left stick move the menu
   # bar, A starts a game, Start pauses it (the snake, which would run into the wall within two
