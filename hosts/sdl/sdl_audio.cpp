@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "hosts/sdl/sdl_clock.h"
@@ -27,6 +30,9 @@ constexpr uint64_t kLatencyUs = 8000;
 // callbacks then come later and later); 500 ppm covers any real sound card. A faster device clock is
 // followed at once.
 constexpr double kDriftAllowance = 5e-4;
+// After this much silence the device is closed: SDL wakes its audio thread for every buffer even when
+// there is nothing to play, which is most of what an idle game costs. The next change opens it again.
+constexpr uint64_t kSleepAfterUs = 3'000'000;
 
 struct Change {
   uint64_t timeUs;
@@ -49,6 +55,22 @@ struct Audio {
   double leadSamples = 0;             // rendered samples ahead of the machine clock, counted in samples
   double lastChangeSample = 0;
   std::vector<float> scratch;
+  SDL_AudioSpec want{};
+  int bufferSamples = kWantBufferSamples;
+  // Added to the latency after the device woke: the changes that woke it came before it was open, and
+  // all of them sound later by the same time, so every tone keeps its length.
+  std::atomic<uint64_t> extraLatencyUs{0};
+
+  // Sleep and wake happen on the helper thread; the program's thread never waits for a device.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;        // the device is open (helper's view, under the mutex)
+  bool wantOpen = true;     // the program's wish
+  bool awayPaused = false;  // PauseAudio(true) holds
+  bool stopping = false;
+  std::atomic<bool> asleep{false};
+  std::thread helper;
+  uint64_t quietSinceUs = 0;  // program thread: when the speaker went silent; kNever while it sounds
 };
 Audio* audio = nullptr;
 std::atomic<float> gain{1.0f};  // the volume setting, applied to what the synthesis renders
@@ -68,7 +90,8 @@ void Callback(void*, Uint8* stream, int bytes) {
     a.leadSamples = std::max(observed, a.leadSamples - count * kDriftAllowance);
 
   auto place = [&](uint64_t timeUs, uint16_t divisor) {
-    double at = a.leadSamples + static_cast<double>(timeUs + kLatencyUs) * perUs;
+    const uint64_t latency = kLatencyUs + a.extraLatencyUs.load(std::memory_order_relaxed);
+    double at = a.leadSamples + static_cast<double>(timeUs + latency) * perUs;
     at = std::max(at, a.lastChangeSample);  // changes stay in order, even across a jump of the lead
     a.lastChangeSample = at;
     a.synth->Change(at, divisor);
@@ -105,6 +128,66 @@ void QuietAlsa() {
   // Kept loaded: SDL's own dlopen of it must find this instance, with the handler in place.
 }
 
+bool OpenDevice(Audio& a, std::string* why) {
+  SDL_AudioSpec have{};
+  a.device = SDL_OpenAudioDevice(nullptr, 0, &a.want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (a.device == 0) {
+    if (why) *why = SDL_GetError();
+    return false;
+  }
+  if (have.freq != a.rateHz) {
+    a.rateHz = have.freq;
+    a.synth = std::make_unique<pc::SpeakerSynth>(have.freq, pc::kSpeakerVolume);
+    a.lastChangeSample = 0;
+  }
+  a.bufferSamples = have.samples;
+  return true;
+}
+
+// Closes the device after a silence and opens it again when changes wait, as the program asks.
+void Helper(Audio* audio_) {
+  Audio& a = *audio_;
+  std::unique_lock<std::mutex> lock(a.mutex);
+  for (;;) {
+    const auto pending = [&a] { return a.head.load() != a.tail.load(); };
+    a.changed.wait(lock, [&] {
+      return a.stopping || (a.open && !a.wantOpen) || (!a.open && (a.wantOpen || pending()));
+    });
+    if (a.stopping) return;
+    if (a.open) {
+      a.open = false;
+      lock.unlock();
+      SDL_CloseAudioDevice(a.device);  // waits for a running callback
+      lock.lock();
+      a.device = 0;
+      a.extraLatencyUs.store(0);
+      a.asleep.store(true);
+      if (pending()) a.wantOpen = true;  // a change came while it closed
+      continue;
+    }
+    lock.unlock();
+    const bool opened = OpenDevice(a, nullptr);
+    lock.lock();
+    if (!opened) {
+      a.head.store(a.tail.load());  // the device went away: these changes are lost, the next ones try again
+      a.wantOpen = false;
+      continue;
+    }
+    // The first waiting change must fall after the first callback to come.
+    const uint64_t bufferUs =
+        static_cast<uint64_t>(a.bufferSamples) * 1'000'000 / static_cast<uint64_t>(a.rateHz);
+    const uint64_t firstUs =
+        a.head.load() != a.tail.load() ? a.ring[a.head.load() & (kRingSize - 1)].timeUs : WallUs();
+    const uint64_t soonest = WallUs() + 2 * bufferUs;
+    a.extraLatencyUs.store(soonest > firstUs + kLatencyUs ? soonest - firstUs - kLatencyUs : 0);
+    a.anchored = false;
+    a.open = true;
+    a.wantOpen = true;
+    a.asleep.store(false);
+    SDL_PauseAudioDevice(a.device, a.awayPaused ? 1 : 0);
+  }
+}
+
 }  // namespace
 
 bool OpenAudio(std::string* why) {
@@ -114,22 +197,20 @@ bool OpenAudio(std::string* why) {
     return false;
   }
   auto a = std::make_unique<Audio>();
-  SDL_AudioSpec want{}, have{};
-  want.freq = kWantRateHz;
-  want.format = AUDIO_F32SYS;
-  want.channels = 1;
-  want.samples = kWantBufferSamples;
-  want.callback = Callback;
+  a->want.freq = kWantRateHz;
+  a->want.format = AUDIO_F32SYS;
+  a->want.channels = 1;
+  a->want.samples = kWantBufferSamples;
+  a->want.callback = Callback;
   audio = a.get();
-  a->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (a->device == 0) {
-    *why = SDL_GetError();
+  if (!OpenDevice(*a, why)) {
     audio = nullptr;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  a->rateHz = have.freq;
-  a->synth = std::make_unique<pc::SpeakerSynth>(have.freq, pc::kSpeakerVolume);
+  a->open = true;
+  a->quietSinceUs = WallUs();
+  a->helper = std::thread(Helper, a.get());
   a.release();
   SDL_PauseAudioDevice(audio->device, 0);
   return true;
@@ -137,7 +218,13 @@ bool OpenAudio(std::string* why) {
 
 void CloseAudio() {
   if (!audio) return;
-  SDL_CloseAudioDevice(audio->device);  // waits for a running callback to finish
+  {
+    std::lock_guard<std::mutex> lock(audio->mutex);
+    audio->stopping = true;
+  }
+  audio->changed.notify_one();
+  audio->helper.join();
+  if (audio->open) SDL_CloseAudioDevice(audio->device);  // waits for a running callback to finish
   delete audio;
   audio = nullptr;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -154,12 +241,35 @@ void AudioSpeakerChanged(uint64_t timeUs, uint16_t divisor) {
   }
   a.ring[tail & (kRingSize - 1)] = {timeUs, divisor};
   a.tail.store(tail + 1, std::memory_order_release);
+  a.quietSinceUs = divisor ? pc::kNever : timeUs;
+  if (a.asleep.load()) {
+    {
+      std::lock_guard<std::mutex> lock(a.mutex);
+      a.wantOpen = true;
+    }
+    a.changed.notify_one();
+  }
+}
+
+void AudioIdle(uint64_t nowUs) {
+  if (!audio) return;
+  Audio& a = *audio;
+  if (a.asleep.load() || a.quietSinceUs == pc::kNever || nowUs < a.quietSinceUs + kSleepAfterUs) return;
+  {
+    std::lock_guard<std::mutex> lock(a.mutex);
+    if (!a.open || !a.wantOpen) return;
+    a.wantOpen = false;
+  }
+  a.changed.notify_one();
 }
 
 void SetAudioVolume(int percent) { gain.store(static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f); }
 
 void PauseAudio(bool paused) {
   if (!audio) return;
+  std::lock_guard<std::mutex> lock(audio->mutex);
+  audio->awayPaused = paused;
+  if (!audio->open) return;  // asleep: it opens unpaused or paused as this says
   if (!paused) audio->reanchor.store(true);
   SDL_PauseAudioDevice(audio->device, paused ? 1 : 0);
 }

@@ -12,6 +12,10 @@ void CloseAudio();
 // The speaker changed at the wall time timeUs (sdl_clock.h; divisor 0: silent). Called from the
 // program's thread.
 void AudioSpeakerChanged(uint64_t timeUs, uint16_t divisor);
+// Called now and then with the wall time: after a few seconds of silence the device is closed, and
+// the next change opens it again (that sound, and those after it until the next silence, then come a
+// few milliseconds later, with their lengths unchanged).
+void AudioIdle(uint64_t nowUs);
 // The loudness, 0 (silent) to 100 (full); the synthesis goes on unchanged, only its output is scaled.
 void SetAudioVolume(int percent);
 // Stops the device while the machine stands still (the machine clock stops with it), and starts it

@@ -222,6 +222,7 @@ void StandStillWhileAway() {
 // closed window or a signal ends the program there, as Ctrl-Break would.
 void PumpEvents() {
   PollTestPad();
+  AudioIdle(WallUs());
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e);
   if (!closeRequested && !signalled && Away()) StandStillWhileAway();
@@ -310,6 +311,7 @@ void HoldLastScreen() {
   MarkDirty();
   PresentNow(WallUs());
   while (!signalled && !closeRequested) {
+    AudioIdle(WallUs());
     SDL_Event e;
     if (!SDL_WaitEventTimeout(&e, kMaxBlockMs)) continue;
     switch (e.type) {

@@ -125,7 +125,8 @@ game-in-window)
   grep -qxF -- "$(sed -n 3p "$work/korvo.out")" "$farewells" || fail "row 3 is no farewell: $(sed -n 3p "$work/korvo.out")"
   [ -s "$work/window/Top.dat" ] || fail "no Top.dat in the working directory after a game"
   # The only sound of the run is the loss buzz (a fast run of 1 ms tones, about an eighth of a second on
-  # the headless host): one stretch of sound of about that length, at a moderate level, after the menu.
+  # the headless host): one stretch of sound of about that length, at a moderate level. (The device
+  # sleeps after a few seconds of silence, and the disk driver starts its file anew when it wakes.)
   sound=$(od -An -v -f "$work/audio.raw" | tr -s ' ' '\n' | awk -v rate=48000 '
     $1 != "" { n++; v = $1 < 0 ? -$1 : $1; if (v > peak) peak = v
                if (v > 0.01) { if (!first) first = n; last = n } }
@@ -135,7 +136,7 @@ game-in-window)
          "$headless" --script - --speaker "$work/speaker.txt" >/dev/null 2>&1
          awk 'NR == 1 { first = $1 } { last = $1 } END { printf "%.3f", (last - first) / 1000 }' "$work/speaker.txt")
   awk -v s="$start" -v l="$length" -v p="$peak" -v b="$buzz" \
-    'BEGIN { exit !(s > 0.5 && l > b - 0.01 && l < b + 0.08 && p > 0.05 && p < 0.5) }' ||
+    'BEGIN { exit !(s > 0 && l > b - 0.01 && l < b + 0.08 && p > 0.05 && p < 0.5) }' ||
     fail "sound: $samples samples, sound from $start s for $length s (the buzz lasts $buzz s), peak $peak"
   echo "sound from $start s for $length s (the buzz lasts $buzz s on the headless host), peak $peak"
   ;;
@@ -280,7 +281,8 @@ host-keys)
   shows "$work/over.png" 30
   read -r samples peak < <(od -An -v -f "$work/audio.raw" | tr -s ' ' '\n' |
          awk '$1 != "" { n++; v = $1 < 0 ? -$1 : $1; if (v > p) p = v } END { printf "%d %g", n, p }')
-  [ "$samples" -gt 48000 ] && [ "$peak" = 0 ] || fail "sound while muted: $samples samples, peak $peak"
+  # At least the buzz's eighth of a second was played, all of it silent.
+  [ "$samples" -gt 4800 ] && [ "$peak" = 0 ] || fail "sound while muted: $samples samples, peak $peak"
   xdotool key Escape
   shows "$work/menu.png" 15
   ;;
