@@ -441,7 +441,7 @@ recordings)
   xdotool keydown Left
   pause_ms 600 900
   xdotool keyup Left
-  sleep 4                     # the wall, the fanfare, the record screen
+  sleep 5                     # the wall, the fanfare, the record screen
   xdotool key Return
   pause_ms 300 600
   xdotool key Escape          # the bar to Shut Down
