@@ -98,6 +98,15 @@ describe('the virtual clock gives korvo-headless\'s screens, speaker and status'
     const bad = await runScript('bad.script', '100 enter press\n50 up press\n');
     assert.equal(bad.exitCode, 2);
     assert.equal(bad.text, 'line 2: time goes back');
+    // A bad time of day or a missing script: the page says what is wrong and does not start.
+    for (const [query, why] of [['?time=25:00', /bad time "25:00"/], ['?time=24:00:00.00', /bad time "24:00:00.00"/], ['?script=fixtures/none.script', /cannot read the script/]]) {
+      const page = await openPage(browser, []);
+      await page.goto(base + query);
+      await waitFor(page, () => window.korvo.state === 'failed');
+      assert.match(await page.evaluate(() => document.getElementById('ended-text').textContent), why);
+      assert.equal(await page.evaluate(() => document.getElementById('again').hidden), true);
+      await page.close();
+    }
   });
 });
 
@@ -160,6 +169,12 @@ describe('real time, real keys', () => {
     const audio = await page.evaluate(() => window.korvo.audio);
     assert.equal(audio.sent, got.speaker.length);
     assert.ok(audio.peak > 0.1, JSON.stringify(audio));
+    // Start again: the program runs from its start, the menu as at the first load.
+    await page.click('#again');
+    await waitFor(page, () => window.korvo.state === 'running' && document.getElementById('ended').hidden);
+    await sleep(300);
+    const menu = runHeadless('menu-again.script', '200 end\n');
+    assert.equal(difference(await page.evaluate(() => window.korvo.screen()), path.join(menu.dir, 'end.png')), null);
     await page.close();
     assert.deepEqual(problems, []);
   });

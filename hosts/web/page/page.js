@@ -102,13 +102,17 @@
     locateFile(path) { return path; },
     print(text) { console.log(text); },
     printErr(text) { console.warn(text); },
-    onRuntimeInitialized() { mountStorage().then(start, (e) => fail('storage: ' + e)); },
+    onRuntimeInitialized() {
+      mountStorage().catch(keepInMemory).then(start).catch((e) => fail(e && e.message ? e.message : String(e)));
+    },
   };
 
   function fail(why) {
     status.state = 'failed';
     status.text = why;
     document.getElementById('ended-text').textContent = 'Korvo Snake could not start: ' + why;
+    document.getElementById('again').hidden = true;
+    document.getElementById('recording').hidden = true;
     document.getElementById('ended').hidden = false;
   }
 
@@ -126,11 +130,22 @@
     });
   }
 
+  // Without IndexedDB (a private window may refuse it) the game still runs; the best score then lasts
+  // only as long as the tab, and the page says so.
+  function keepInMemory(error) {
+    status.storage = 'memory';
+    Module.FS.mkdir('/memory');
+    Module.FS.chdir('/memory');
+    const note = document.getElementById('note');
+    note.textContent = 'The browser keeps no storage for this page (' + error + '): the best score lasts only while the tab is open.';
+    note.hidden = false;
+  }
+
   function hundredthsNow() {
     const t = params.get('time');
     if (t) {
       const m = /^(\d\d):(\d\d):(\d\d)\.(\d\d)$/.exec(t);
-      if (!m) throw new Error('bad time "' + t + '" (HH:MM:SS.hh)');
+      if (!m || +m[1] > 23 || +m[2] > 59 || +m[3] > 59) throw new Error('bad time "' + t + '" (HH:MM:SS.hh)');
       return ((+m[1] * 60 + +m[2]) * 60 + +m[3]) * 100 + +m[4];
     }
     const d = new Date();
