@@ -1,7 +1,7 @@
 // window_match: waits until an X window shows a reference picture (a headless frame) scaled the way the
 // window host scales it: the largest centred 4:3 place, each source pixel compared at its centre.
 //
-//   window_match WINDOW REFERENCE.png TIMEOUT_S [--rows FIRST LAST] [--save LAST_SHOT.png]
+//   window_match WINDOW REFERENCE.png TIMEOUT_S [--rows FIRST LAST] [--place X Y W H] [--save LAST_SHOT.png]
 //   window_match --close WINDOW     asks the window to close, as a window manager's close button does
 //   window_match --frames RECORDING FRAME_LOG
 //                                    replays a window session's recording on the headless host and
@@ -9,7 +9,8 @@
 //                                    headless screen at the same machine time
 //
 // Exit 0 when a shot matches, 1 when none did before the timeout (the last shot is saved if asked), 2 on
-// a usage or file error. --rows limits the comparison to the reference's rows FIRST..LAST.
+// a usage or file error. --rows limits the comparison to the reference's rows FIRST..LAST; --place
+// gives the picture's rectangle in the window (for integer scaling) instead of the largest 4:3 one.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -72,9 +73,12 @@ struct Result {
 
 // Each reference pixel against the window pixel at its centre. A pixel differs when a channel is off by
 // more than the linear filter's rounding could make it.
-Result Compare(const Image& shot, const Image& ref, int firstRow, int lastRow) {
-  const int pw = std::min(shot.width, shot.height * 4 / 3), ph = pw * 3 / 4;
-  const int ox = (shot.width - pw) / 2, oy = (shot.height - ph) / 2;
+// place: x, y, width, height of the picture in the window; a width of 0 means the largest centred 4:3
+// rectangle, where the sharp scaling puts it.
+Result Compare(const Image& shot, const Image& ref, int firstRow, int lastRow, const int place[4]) {
+  int pw = std::min(shot.width, shot.height * 4 / 3), ph = pw * 3 / 4;
+  int ox = (shot.width - pw) / 2, oy = (shot.height - ph) / 2;
+  if (place[2] > 0) ox = place[0], oy = place[1], pw = place[2], ph = place[3];
   Result r;
   for (int y = firstRow; y <= lastRow; y++)
     for (int x = 0; x < ref.width; x++) {
@@ -197,8 +201,10 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--close") == 0) return Close(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "--frames") == 0) return Frames(argv[2], argv[3]);
   if (argc < 4) {
-    std::fputs("usage: window_match WINDOW REFERENCE.png TIMEOUT_S [--rows FIRST LAST] [--save FILE.png]\n",
-               stderr);
+    std::fputs(
+        "usage: window_match WINDOW REFERENCE.png TIMEOUT_S [--rows FIRST LAST] [--place X Y W H] [--save "
+        "FILE.png]\n",
+        stderr);
     return 2;
   }
   const Window window = std::strtoul(argv[1], nullptr, 0);
@@ -210,11 +216,15 @@ int main(int argc, char** argv) {
   const double timeoutS = std::atof(argv[3]);
   int firstRow = 0, lastRow = ref.height - 1;
   std::string save;
+  int place[4] = {0, 0, 0, 0};
   for (int i = 4; i < argc; i++) {
     if (std::strcmp(argv[i], "--rows") == 0 && i + 2 < argc) {
       firstRow = std::clamp(std::atoi(argv[i + 1]), 0, ref.height - 1);
       lastRow = std::clamp(std::atoi(argv[i + 2]), firstRow, ref.height - 1);
       i += 2;
+    } else if (std::strcmp(argv[i], "--place") == 0 && i + 4 < argc) {
+      for (int k = 0; k < 4; k++) place[k] = std::atoi(argv[i + 1 + k]);
+      i += 4;
     } else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
       save = argv[++i];
     } else {
@@ -235,7 +245,7 @@ int main(int argc, char** argv) {
   for (;;) {
     if (Grab(display, window, &shot)) {
       grabbed = true;
-      last = Compare(shot, ref, firstRow, lastRow);
+      last = Compare(shot, ref, firstRow, lastRow, place);
       matched = last.differing * 500 <= last.compared;
     }
     if (matched || std::chrono::steady_clock::now() >= until) break;

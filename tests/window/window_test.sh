@@ -247,6 +247,20 @@ away)
   shows "$work/field.png" 5 --rows 29 32
   xdotool key space
   shows "$work/over.png" 15
+  # With pause_on_focus_loss, a window that only lost the focus stands still too.
+  kill "$korvo_pid"
+  wait_exit "$korvo_pid" 5
+  mkdir -p "$work/config/korvo"
+  printf '[away]\npause_on_focus_loss = true\n' >"$work/config/korvo/korvo.toml"
+  export XDG_CONFIG_HOME="$work/config"
+  root=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+  start_korvo
+  shows "$work/menu.png" 30
+  xdotool key Return windowfocus "$root"
+  sleep 5
+  timeout 10 xdotool windowfocus --sync "$window" || fail "could not focus the window again"
+  xdotool key Return
+  shows "$work/field.png" 10 --rows 29 32
   ;;
 
 host-keys)
@@ -521,6 +535,30 @@ recordings)
   [ "$status" -eq 255 ] || fail "exit status $status after closing the window, wanted 255"
   grep -q ' close$' "$work/close.replay" || fail "the recording does not say the window was closed"
   compare_replay "$work/close.replay" "closed window"
+  ;;
+
+integer-scaling)
+  # Whole multiples only: with 4:3 pixels a 1000x750 window shows 960x720 at (20, 15); with square
+  # pixels a 1000x700 window shows 960x600 at (20, 50). --print-config shows what the file set.
+  headless_screen "300 end" "$work/menu.png"
+  mkdir -p "$work/config/korvo"
+  export XDG_CONFIG_HOME="$work/config"
+  start_display
+  for pixels in 4:3 square; do
+    printf '[window]\nscaling = "integer"\npixels = "%s"\n' "$pixels" >"$work/config/korvo/korvo.toml"
+    out=$("$korvo" --print-config)
+    [[ $out == *'scaling = "integer"'* && $out == *"pixels = \"$pixels\""* ]] || fail "--print-config: $out"
+    start_korvo
+    if [ "$pixels" = square ]; then
+      xdotool windowsize "$window" 1000 700
+      shows "$work/menu.png" 15 --place 20 50 960 600
+    else
+      xdotool windowsize "$window" 1000 750
+      shows "$work/menu.png" 15 --place 20 15 960 720
+    fi
+    kill "$korvo_pid"
+    wait_exit "$korvo_pid" 5
+  done
   ;;
 
 no-display)
