@@ -284,7 +284,6 @@ bool Start(std::string* error) {
   if (!OpenAudio(&why)) std::fprintf(stderr, "korvo: no sound device (%s); playing silently\n", why.c_str());
   const Settings& settings = CurrentSettings();
   SetAudioVolume(settings.mute ? 0 : settings.volume);
-  if (settings.fullscreen) ToggleFullscreen();
 
   sem_init(&wakeSemaphore, 0, 0);
   stopping = false;

@@ -399,8 +399,12 @@ bool OpenVideo(std::string* error) {
   }
   video = new Video;
   const int scale = StartScale();
+  // Full screen from the start, when the settings ask, rather than a window that then grows.
+  video->fullscreen = CurrentSettings().fullscreen;
   video->window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kMinWidth * scale,
-                                   kMinHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                   kMinHeight * scale,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                       (video->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!video->window) *error = SDL_GetError();
   if (!video->window || !ChooseRenderer(error)) {
     CloseVideo();
