@@ -19,6 +19,9 @@ foreach(build korvo korvo-test)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${build} SUFFIX .js)
   target_link_options(${target} PRIVATE ${web_flags}
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+    # What never waits need not be able to unwind: the page's calls in, the scaler, the key names and
+    # recordings, the picture decoder (a smaller program; the browser tests would catch a wrong name).
+    "-sASYNCIFY_REMOVE=['WebKey','WebPointer','WebScale','WebRecording','sdlhost::*','headless::*','ShowImage*']"
     -sDISABLE_EXCEPTION_CATCHING=0
     -sALLOW_MEMORY_GROWTH=1
     -sMALLOC=emmalloc  # the small allocator: the program allocates little, and every byte is downloaded

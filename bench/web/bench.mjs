@@ -119,8 +119,8 @@ report(`game (${seconds.toFixed(1)} s)`, a, b, seconds);
 const startMs = await page.evaluate(() => window.korvoBenchStart);
 const end = await page.evaluate(() => ({ machineMs: window.korvo.machineMs(), speaker: window.korvo.speaker.length, audio: window.korvo.audio }));
 console.log(`  machine time ${((end.machineMs - startMs) / 1000).toFixed(1)} s of the game; speaker changes ${end.speaker}; ` +
-            `audio: ${end.audio.placed} placed, ${end.audio.late} late; latency ${end.audio.latencyMs?.toFixed(1)} ms ` +
-            `(15 ms lead, base ${end.audio.baseLatencyMs?.toFixed(1)} ms, output ${end.audio.outputLatencyMs?.toFixed(1)} ms)`);
+            `audio: ${end.audio.placed} placed, ${end.audio.late} late, least headroom ${end.audio.headroomMs?.toFixed(1)} ms; latency ${end.audio.latencyMs?.toFixed(1)} ms ` +
+            `(10 ms lead, base ${end.audio.baseLatencyMs?.toFixed(1)} ms, output ${end.audio.outputLatencyMs?.toFixed(1)} ms)`);
 await page.screenshot({ path: path.join(process.env.KORVO_BENCH_SHOT || '/tmp', 'korvo-web-bench-end.png') });
 await browser.close();
 server.close();

@@ -15,7 +15,7 @@ std::string text;  // the last string handed to the page
 
 int Run(uint32_t startHundredths) {
   pc::ResetMachine(startHundredths);
-  const int code = webhost::RunGuarded([] { RunProgram(); });
+  const int code = webhost::RunGuarded();
   // An end between platform calls leaves the last "Top.dat" whole.
   pc::AbandonOpenFiles();
   return code;

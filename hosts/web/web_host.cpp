@@ -28,6 +28,7 @@
 #include "platform/machine.h"
 #include "platform/machine_state.h"
 #include "platform/screen_image.h"
+#include "shell/program.h"
 
 // ---- The page's side (hosts/web/page/korvo.js defines Module.korvo) ----------------------------------
 // Waits until ms have passed or the page wakes the machine (a key, the tab shown again).
@@ -300,9 +301,9 @@ std::string Recording(uint32_t startHundredths, int exitCode, bool endNow) {
 }
 
 // For the entry points: runs the program, giving the exit code or 124 when a script stopped it.
-int RunGuarded(void (*entry)()) {
+int RunGuarded() {
   try {
-    entry();
+    RunProgram();
   } catch (const pc::ProgramExit& exit) {
     PresentNow();
     return exit.code;

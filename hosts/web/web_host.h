@@ -23,7 +23,7 @@ std::string Recording(uint32_t startHundredths, int exitCode, bool endNow);
 void PresentNow();
 // After the program ends: "stopped: REASON at T ms" for a script that ran out, else empty.
 std::string StopReason();
-// Runs the program's entry until it ends: its exit code, or 124 when a script stopped it.
-int RunGuarded(void (*entry)());
+// Runs the program until it ends: its exit code, or 124 when a script stopped it.
+int RunGuarded();
 
 }  // namespace webhost

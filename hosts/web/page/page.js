@@ -19,7 +19,7 @@
   let wake = null;  // ends the machine's present wait early
   function wakeMachine() { if (wake) wake(); }
 
-  // ---- The picture: whole-multiple upscale without smoothing, then a smooth scale to the 4:3 area --
+  // ---- The picture: the largest 4:3 area of the viewport, in device pixels ----------------------
   let sourceWidth = 0, sourceHeight = 0;
   function layout() {
     const ratio = window.devicePixelRatio || 1;
@@ -218,7 +218,7 @@
 
   // ---- Sound: speaker changes to the audio thread, each at its machine time plus a fixed lead ------
   // The lead covers the way from the machine to the audio thread; the output adds its own latency.
-  const kLeadMs = 15;
+  const kLeadMs = 10;
   const kVolume = 0.25;
   const sound = { context: null, node: null, ready: false, offsetMs: 0, lastChangeMs: -1e9, divisor: 0 };
   status.audio = { placed: 0, late: 0, peak: 0, latencyMs: null, sent: 0 };

@@ -11,13 +11,15 @@ class KorvoSpeaker extends AudioWorkletProcessor {
     this.synth.SynthStart(sampleRate, options.processorOptions.volume);
     this.origin = currentFrame;  // the synth's sample 0
     this.last = 0;
-    this.stats = { placed: 0, late: 0, peak: 0 };
+    // headroomMs: the least time a change came before its sample was due to be rendered.
+    this.stats = { placed: 0, late: 0, peak: 0, headroomMs: Infinity };
     this.reported = 0;
     this.port.onmessage = (message) => {
       for (const [frame, divisor] of message.data) {
         // A change that comes too late sounds at once; changes never swap places.
         let at = frame - this.origin;
         const now = this.synth.SynthRendered();
+        this.stats.headroomMs = Math.min(this.stats.headroomMs, (at - now) * 1000 / sampleRate);
         if (at < now) {
           at = now;
           this.stats.late++;
