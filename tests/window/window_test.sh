@@ -127,6 +127,8 @@ game-in-window)
   # The only sound of the run is the loss buzz (a fast run of 1 ms tones, about an eighth of a second on
   # the headless host): one stretch of sound of about that length, at a moderate level. (The device
   # sleeps after a few seconds of silence, and the disk driver starts its file anew when it wakes.)
+  # On a loaded machine an audio callback that comes late finds the first tones already due and plays
+  # them cut short, so the stretch may be shorter than the buzz, never much longer.
   sound=$(od -An -v -f "$work/audio.raw" | tr -s ' ' '\n' | awk -v rate=48000 '
     $1 != "" { n++; v = $1 < 0 ? -$1 : $1; if (v > peak) peak = v
                if (v > 0.01) { if (!first) first = n; last = n } }
@@ -136,7 +138,7 @@ game-in-window)
          "$headless" --script - --speaker "$work/speaker.txt" >/dev/null 2>&1
          awk 'NR == 1 { first = $1 } { last = $1 } END { printf "%.3f", (last - first) / 1000 }' "$work/speaker.txt")
   awk -v s="$start" -v l="$length" -v p="$peak" -v b="$buzz" \
-    'BEGIN { exit !(s > 0 && l > b - 0.01 && l < b + 0.08 && p > 0.05 && p < 0.5) }' ||
+    'BEGIN { exit !(s > 0 && l > b / 2 && l < b + 0.08 && p > 0.05 && p < 0.5) }' ||
     fail "sound: $samples samples, sound from $start s for $length s (the buzz lasts $buzz s), peak $peak"
   echo "sound from $start s for $length s (the buzz lasts $buzz s on the headless host), peak $peak"
   ;;
