@@ -1,7 +1,5 @@
 // The application icon: a snake on the phone's green LCD in its dark frame, drawn on a 16x16 grid so
 // it reads at 16 pixels and scales by whole factors (32, 48, 64, 128, 256) with the game's hard pixels.
-#include <png.h>
-
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
@@ -61,37 +59,6 @@ std::vector<Rgba> DrawIcon(int size) {
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) out[static_cast<std::size_t>(y * size + x)] = At(x / k, y / k);
   return out;
-}
-
-void WriteRgbaPng(const std::string& path, const std::vector<Rgba>& pixels, int size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) throw std::runtime_error("cannot write " + path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    throw std::runtime_error("libpng failed on " + path);
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8,
-               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<std::size_t>(size * 4));
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      const Rgba& p = pixels[static_cast<std::size_t>(y * size + x)];
-      row[static_cast<std::size_t>(4 * x)] = p.rgb.r;
-      row[static_cast<std::size_t>(4 * x + 1)] = p.rgb.g;
-      row[static_cast<std::size_t>(4 * x + 2)] = p.rgb.b;
-      row[static_cast<std::size_t>(4 * x + 3)] = p.alpha;
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  if (std::fclose(f) != 0) throw std::runtime_error("cannot finish " + path);
 }
 
 std::string IconSource(const std::string& name) {

@@ -109,7 +109,7 @@ void WriteRgbaPng(const std::string& path, const std::vector<Rgba>& pixels, int 
 // The 16x16 icon as C++ source defining `unsigned char name[1024]`, RGBA, for the window.
 std::string IconSource(const std::string& name);
 
-// ---- output (pcx.cpp, png.cpp) ----
+// ---- output (pcx.cpp, png.cpp; WriteRgbaPng above is in png.cpp too) ----
 std::vector<std::uint8_t> EncodePcx(const std::vector<std::uint8_t>& indices, int width, int height,
                                     const Palette& palette, bool fieldStyleHeader);
 void WritePng(const std::string& path, const std::vector<std::uint8_t>& indices, int width, int height,

@@ -1,4 +1,4 @@
-// PNG renderings of the pictures through their palette, scaled up without smoothing.
+// PNG renderings of the pictures through their palette, scaled up without smoothing, and the icon.
 #include <png.h>
 
 #include <cstdio>
@@ -8,8 +8,12 @@
 
 namespace pictures {
 
-void WritePng(const std::string& path, const std::vector<std::uint8_t>& indices, int width, int height,
-              const Palette& palette, int scale) {
+namespace {
+
+// Writes a width x height PNG of the given colour type, each row filled by fillRow(y, row).
+template <typename FillRow>
+void WriteRows(const std::string& path, int width, int height, int colorType, int channels, int repeat,
+               FillRow fillRow) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) throw std::runtime_error("cannot write " + path);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -20,23 +24,43 @@ void WritePng(const std::string& path, const std::vector<std::uint8_t>& indices,
     throw std::runtime_error("libpng failed on " + path);
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width * scale), static_cast<png_uint_32>(height * scale),
-               8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height * repeat), 8,
+               colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<std::size_t>(width * scale * 3));
+  std::vector<png_byte> row(static_cast<std::size_t>(width * channels));
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width * scale; ++x) {
-      const Rgb& c = palette[indices[static_cast<std::size_t>(y * width + x / scale)]];
-      row[static_cast<std::size_t>(3 * x)] = c.r;
-      row[static_cast<std::size_t>(3 * x + 1)] = c.g;
-      row[static_cast<std::size_t>(3 * x + 2)] = c.b;
-    }
-    for (int k = 0; k < scale; ++k) png_write_row(png, row.data());
+    fillRow(y, row.data());
+    for (int k = 0; k < repeat; ++k) png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   if (std::fclose(f) != 0) throw std::runtime_error("cannot finish " + path);
+}
+
+}  // namespace
+
+void WritePng(const std::string& path, const std::vector<std::uint8_t>& indices, int width, int height,
+              const Palette& palette, int scale) {
+  WriteRows(path, width * scale, height, PNG_COLOR_TYPE_RGB, 3, scale, [&](int y, png_byte* row) {
+    for (int x = 0; x < width * scale; ++x) {
+      const Rgb& c = palette[indices[static_cast<std::size_t>(y * width + x / scale)]];
+      row[3 * x] = c.r;
+      row[3 * x + 1] = c.g;
+      row[3 * x + 2] = c.b;
+    }
+  });
+}
+
+void WriteRgbaPng(const std::string& path, const std::vector<Rgba>& pixels, int size) {
+  WriteRows(path, size, size, PNG_COLOR_TYPE_RGBA, 4, 1, [&](int y, png_byte* row) {
+    for (int x = 0; x < size; ++x) {
+      const Rgba& p = pixels[static_cast<std::size_t>(y * size + x)];
+      row[4 * x] = p.rgb.r;
+      row[4 * x + 1] = p.rgb.g;
+      row[4 * x + 2] = p.rgb.b;
+      row[4 * x + 3] = p.alpha;
+    }
+  });
 }
 
 }  // namespace pictures
