@@ -34,6 +34,14 @@ TEST(PhoneTouch, PartsAreWhereThePicturesDrawThem) {
   EXPECT_EQ(phonetouch::KeyOf(Part::kCentreKey), pc::key::kUp);
   EXPECT_EQ(phonetouch::KeyOf(Part::kLcd), 0);
   EXPECT_EQ(phonetouch::KeyOf(Part::kNone), 0);
+  // The pressed look covers the key as drawn, without the slack a finger gets.
+  EXPECT_TRUE(phonetouch::OnDrawnKey(Part::kLeftSoftKey, 75, 162));
+  EXPECT_FALSE(phonetouch::OnDrawnKey(Part::kLeftSoftKey, 37.5, 162)) << "in the slack";
+  EXPECT_FALSE(phonetouch::OnDrawnKey(Part::kLeftSoftKey, 38.5, 151.5)) << "the rounded corner";
+  EXPECT_TRUE(phonetouch::OnDrawnKey(Part::kCentreKey, 160, 152));
+  EXPECT_FALSE(phonetouch::OnDrawnKey(Part::kCentreKey, 160, 150.5));
+  EXPECT_FALSE(phonetouch::OnDrawnKey(Part::kRightSoftKey, 75, 162)) << "another key";
+  EXPECT_FALSE(phonetouch::OnDrawnKey(Part::kLcd, 150, 80));
 }
 
 std::vector<std::pair<pc::PcKey, bool>> Flat(const std::vector<phonetouch::KeyChange>& changes) {

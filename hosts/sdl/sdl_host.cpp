@@ -89,6 +89,9 @@ void Point(phonetouch::Pointer& pointer, int kind, double windowX, double window
                                                      : kind == 1 ? pointer.Move(x, y)
                                                                  : pointer.Up();
   for (const phonetouch::KeyChange& c : changes) QueueKey(c.key, c.down);
+  int pressed = 1 << static_cast<int>(mousePointer.Pressed());
+  for (const auto& [id, finger] : fingers) pressed |= 1 << static_cast<int>(finger.Pressed());
+  SetPressedKeys(pressed & ~1);  // bit 0 is Part::kNone
 }
 
 void HandlePointer(const SDL_Event& e) {

@@ -24,6 +24,7 @@
 
 #include "hosts/sdl/sdl_scaler.h"
 #include "hosts/sdl/sdl_settings.h"
+#include "hosts/shared/phone_touch.h"
 #include "platform/machine.h"
 #include "platform/machine_state.h"
 #include "platform/screen_image.h"
@@ -57,6 +58,7 @@ struct Video {
   int shownWidth = 0, shownHeight = 0;
 
   bool dirty = true;
+  int pressed = 0;  // the phone's keys drawn pressed (1 << phonetouch::Part)
   bool fullscreen = false;
   // What the window shows now.
   uint8_t shownMode = 0xFF;
@@ -216,6 +218,49 @@ SDL_Texture* Upscaled(int sourceWidth, int sourceHeight, const SDL_Rect& place) 
   return video->upscaled;
 }
 
+// The pressed look over a key as drawn (outside the machine's screen memory): darker, row by row.
+constexpr phonetouch::Part kKeys[] = {phonetouch::Part::kLeftSoftKey, phonetouch::Part::kCentreKey,
+                                      phonetouch::Part::kRightSoftKey};
+
+void DrawPressedWithRenderer(SDL_Renderer* r, const SDL_Rect& place) {
+  if (!video->pressed) return;
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 100);
+  for (phonetouch::Part part : kKeys) {
+    if (!(video->pressed & (1 << static_cast<int>(part)))) continue;
+    const phonetouch::Box b = phonetouch::BoxOf(part);
+    for (int y = b.y1; y <= b.y2; y++) {
+      int x1 = b.x2 + 1, x2 = b.x1 - 1;
+      for (int x = b.x1; x <= b.x2; x++)
+        if (phonetouch::OnDrawnKey(part, x + 0.5, y + 0.5)) x1 = std::min(x1, x), x2 = std::max(x2, x);
+      if (x1 > x2) continue;
+      const int top = place.y + y * place.h / kScreenHeight,
+                bottom = place.y + (y + 1) * place.h / kScreenHeight;
+      const SDL_Rect row{place.x + x1 * place.w / kScreenWidth, top, (x2 + 1 - x1) * place.w / kScreenWidth,
+                         bottom - top};
+      SDL_RenderFillRect(r, &row);
+    }
+  }
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+}
+
+void DrawPressedOnCpu(uint32_t* origin, int pitch, const SDL_Rect& place, uint32_t alphaMask) {
+  for (phonetouch::Part part : kKeys) {
+    if (!(video->pressed & (1 << static_cast<int>(part)))) continue;
+    const phonetouch::Box b = phonetouch::BoxOf(part);
+    const int left = b.x1 * place.w / kScreenWidth, right = (b.x2 + 1) * place.w / kScreenWidth;
+    const int top = b.y1 * place.h / kScreenHeight, bottom = (b.y2 + 1) * place.h / kScreenHeight;
+    for (int y = top; y < bottom && y < place.h; y++)
+      for (int x = left; x < right && x < place.w; x++) {
+        const double px = (x + 0.5) * kScreenWidth / place.w, py = (y + 0.5) * kScreenHeight / place.h;
+        if (!phonetouch::OnDrawnKey(part, px, py)) continue;
+        uint32_t& pixel =
+            origin[static_cast<size_t>(y) * static_cast<size_t>(pitch) + static_cast<size_t>(x)];
+        pixel = Blend(pixel, alphaMask, 100);
+      }
+  }
+}
+
 void PresentWithRenderer() {
   SDL_Texture* source;
   int width, height;
@@ -233,6 +278,7 @@ void PresentWithRenderer() {
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
   SDL_RenderClear(r);
   SDL_RenderCopy(r, source, nullptr, &place);
+  DrawPressedWithRenderer(r, place);
   SDL_RenderPresent(r);
 }
 
@@ -274,9 +320,10 @@ void PresentOnCpu() {
   SDL_Surface* surface = SDL_GetWindowSurface(video->window);  // a new one after each resize
   if (!surface) return;
   const pc::Machine& m = pc::machine;
-  const bool whole = video->dirty || m.videoMode != 0x13 || m.videoMode != video->shownMode ||
-                     m.videoChanges != video->shownChanges || surface != video->shownSurface ||
-                     surface->w != video->shownWidth || surface->h != video->shownHeight;
+  const bool whole = video->dirty || video->pressed || m.videoMode != 0x13 ||
+                     m.videoMode != video->shownMode || m.videoChanges != video->shownChanges ||
+                     surface != video->shownSurface || surface->w != video->shownWidth ||
+                     surface->h != video->shownHeight;
   // Runs of changed source rows; runs a row or two apart are sent as one.
   std::vector<std::array<int, 2>> runs;
   if (whole) {
@@ -311,6 +358,7 @@ void PresentOnCpu() {
   if (whole) {
     FillSource(surface->format, true, 0, 0, &width, &height);
     video->scaler.Scale(video->source.data(), width, height, origin, place.w, place.h, pitch);
+    DrawPressedOnCpu(origin, pitch, place, surface->format->Amask);
   } else {
     for (const auto& run : runs) {
       FillSource(surface->format, false, run[0], run[1], &width, &height);
@@ -448,6 +496,12 @@ void Present() {
 }
 
 void MarkDirty() { video->dirty = true; }
+
+void SetPressedKeys(int mask) {
+  if (!video || mask == video->pressed) return;
+  video->pressed = mask;
+  video->dirty = true;
+}
 
 void SetTitle(const std::string& suffix) {
   SDL_SetWindowTitle(video->window, (std::string(kTitle) + suffix).c_str());

@@ -18,6 +18,8 @@ void MarkDirty();
 void ToggleFullscreen();
 // The window's title: the game's name, then suffix (" (replay at 2x)").
 void SetTitle(const std::string& suffix);
+// The phone's keys drawn pressed (a mask of 1 << phonetouch::Part), over the picture.
+void SetPressedKeys(int mask);
 // A point of the window (in its coordinates, as mouse events give them) in the picture's 320 x 200 pixels.
 bool WindowToPicture(double windowX, double windowY, double* x, double* y);
 // Whether the window is minimised or hidden (or, when focusCounts, has no keyboard focus).

@@ -13,16 +13,16 @@ constexpr Box kLens{50, 17, 266, 147};
 // A finger is wider than a pixel: the keys take touches this many pixels round their drawn shape.
 constexpr double kSlack = 3;
 
-bool InRoundedBox(double x, double y, const Box& b, double radius) {
-  const double x1 = b.x1 - kSlack, y1 = b.y1 - kSlack, x2 = b.x2 + 1 + kSlack, y2 = b.y2 + 1 + kSlack;
+bool InRoundedBox(double x, double y, const Box& b, double radius, double slack = kSlack) {
+  const double x1 = b.x1 - slack, y1 = b.y1 - slack, x2 = b.x2 + 1 + slack, y2 = b.y2 + 1 + slack;
   if (x < x1 || x >= x2 || y < y1 || y >= y2) return false;
-  const double r = radius + kSlack;
+  const double r = radius + slack;
   const double cx = std::fmin(std::fmax(x, x1 + r), x2 - r), cy = std::fmin(std::fmax(y, y1 + r), y2 - r);
   return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
 }
 
-bool InEllipse(double x, double y, const Box& b) {
-  const double rx = (b.x2 + 1 - b.x1) / 2.0 + kSlack, ry = (b.y2 + 1 - b.y1) / 2.0 + kSlack;
+bool InEllipse(double x, double y, const Box& b, double slack = kSlack) {
+  const double rx = (b.x2 + 1 - b.x1) / 2.0 + slack, ry = (b.y2 + 1 - b.y1) / 2.0 + slack;
   const double dx = (x - (b.x1 + b.x2 + 1) / 2.0) / rx, dy = (y - (b.y1 + b.y2 + 1) / 2.0) / ry;
   return dx * dx + dy * dy <= 1;
 }
@@ -35,6 +35,21 @@ Part PartAt(double x, double y) {
   if (InRoundedBox(x, y, kRightSoftKey, 7)) return Part::kRightSoftKey;
   if (x >= kLens.x1 && x < kLens.x2 + 1 && y >= kLens.y1 && y < kLens.y2 + 1) return Part::kLcd;
   return Part::kNone;
+}
+
+bool OnDrawnKey(Part part, double x, double y) {
+  switch (part) {
+    case Part::kLeftSoftKey:
+      return InRoundedBox(x, y, kLeftSoftKey, 7, 0);
+    case Part::kRightSoftKey:
+      return InRoundedBox(x, y, kRightSoftKey, 7, 0);
+    case Part::kCentreKey:
+      return InEllipse(x, y, kCentreKey, 0);
+    case Part::kLcd:
+    case Part::kNone:
+      break;
+  }
+  return false;
 }
 
 Box BoxOf(Part part) {

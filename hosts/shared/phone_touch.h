@@ -16,6 +16,8 @@ struct Box {
 
 // The part of the phone at (x, y); the keys by their drawn shapes, the LCD by its lens.
 Part PartAt(double x, double y);
+// Whether (x, y) lies on a key as drawn, without the touch's slack: where the pressed look goes.
+bool OnDrawnKey(Part part, double x, double y);
 // The rectangle a key or the LCD is drawn in.
 Box BoxOf(Part part);
 // The PC key a phone key stands for (0 for the LCD and for nothing).

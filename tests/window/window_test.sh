@@ -305,7 +305,8 @@ host-keys)
 
 mouse)
   # The picture's own keys under the mouse, as on the page: the centre key is Up, the left soft key
-  # Enter (on Sound: the sound goes off), the right soft key Esc (Shut Down, then the closing screen).
+  # Enter (on Sound: the sound goes off), a held key looks pressed, the right soft key is Esc (Shut
+  # Down, then the closing screen).
   # The window opens at 960x720: a picture pixel is 3 x 3.6 window pixels.
   headless_screen "300 end" "$work/menu.png"
   headless_screen "300 up press
@@ -325,7 +326,14 @@ mouse)
   shows "$work/menu-up.png" 15
   xdotool mousemove --window "$window" 225 583 click 1   # the left soft key at (75, 162)
   shows "$work/sound-off.png" 15
-  xdotool mousemove --window "$window" 732 583 click 1   # the right soft key at (244, 162)
+  # Held down, a key looks pressed (drawn over the picture, so the keys' rows differ from every screen
+  # of the machine) until it is let go; meanwhile Up repeats on the menu, which stays the menu.
+  xdotool mousemove --window "$window" 480 605 mousedown 1
+  sleep 0.3
+  "$match" "$window" "$work/menu.png" 1 --rows 151 184 >/dev/null 2>&1 && fail "the held centre key does not look pressed"
+  xdotool mouseup 1
+  shows "$work/menu.png" 15 --rows 151 184
+  xdotool mousemove --window "$window" 732 583 click 1   # the right soft key at (244, 162): Shut Down
   sleep 0.3
   xdotool mousemove --window "$window" 732 583 click 1
   shows "$work/closing.png" 15 --rows 0 31
