@@ -37,13 +37,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--icon" && i + 1 < argc) {
-      const std::string spec = argv[++i];
-      const std::size_t colon = spec.find(':');
+      const std::string sizeAndPath = argv[++i];
+      const std::size_t colon = sizeAndPath.find(':');
       int size = 0;
-      if (colon == std::string::npos || std::sscanf(spec.c_str(), "%d:", &size) != 1 || size <= 0 ||
+      if (colon == std::string::npos || std::sscanf(sizeAndPath.c_str(), "%d:", &size) != 1 || size <= 0 ||
           size % pictures::kIconGrid != 0)
         return Usage();
-      icons.emplace_back(size, spec.substr(colon + 1));
+      icons.emplace_back(size, sizeAndPath.substr(colon + 1));
     } else if (arg == "--window-icon" && i + 1 < argc && iconSource.empty())
       iconSource = argv[++i];
     else if (arg == "--colours")
