@@ -22,9 +22,6 @@ class GifWriter {
   bool Finish(uint64_t endUs, std::string* error);
   ~GifWriter();
 
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-
  private:
   // The screen at the machine's own resolution: 320x200 through the registers, or the text screen's
   // 640x400 in the 16 text colours.

@@ -55,7 +55,6 @@ class WavWriter {
   bool Open(const std::string& path, int sampleRateHz, std::string* error);
   bool Add(const float* samples, size_t count);
   bool Finish(std::string* error);
-  uint64_t Samples() const { return samples_; }
 
  private:
   OutputFile file_;
