@@ -69,25 +69,33 @@ RgbImage RenderScreen() {
   for (size_t i = 0; i < textColours.size(); i++) textColours[i] = RegisterRgb(kTextPalette[i]);
   image.width = kTextColumns * 8;
   image.height = kTextRows * 16;
-  image.rgb.resize(static_cast<size_t>(image.width * image.height * 3));
+  const std::vector<uint8_t> indices = RenderTextIndices();
+  image.rgb.resize(indices.size() * 3);
+  for (size_t i = 0; i < indices.size(); i++) {
+    const Rgb colour = textColours[indices[i]];
+    image.rgb[3 * i] = colour.r;
+    image.rgb[3 * i + 1] = colour.g;
+    image.rgb[3 * i + 2] = colour.b;
+  }
+  return image;
+}
+
+std::vector<uint8_t> RenderTextIndices() {
+  constexpr int kWidth = kTextColumns * 8;
+  std::vector<uint8_t> indices(static_cast<size_t>(kWidth * kTextRows * 16));
   for (int row = 0; row < kTextRows; row++) {
     for (int col = 0; col < kTextColumns; col++) {
       const TextCell cell = machine.text[row][col];
-      const Rgb fg = textColours[cell.attribute & 15];
-      const Rgb bg = textColours[(cell.attribute >> 4) & 7];
+      const uint8_t fg = cell.attribute & 15;
+      const uint8_t bg = (cell.attribute >> 4) & 7;
       for (int y = 0; y < 16; y++) {
         const uint8_t bits = FontGlyphRow(cell.character, static_cast<uint8_t>(y / 2));
-        uint8_t* out = &image.rgb[static_cast<size_t>(((row * 16 + y) * image.width + col * 8) * 3)];
-        for (int x = 0; x < 8; x++) {
-          const Rgb colour = (bits & (0x80 >> x)) ? fg : bg;
-          out[3 * x] = colour.r;
-          out[3 * x + 1] = colour.g;
-          out[3 * x + 2] = colour.b;
-        }
+        uint8_t* out = &indices[static_cast<size_t>((row * 16 + y) * kWidth + col * 8)];
+        for (int x = 0; x < 8; x++) out[x] = (bits & (0x80 >> x)) ? fg : bg;
       }
     }
   }
-  return image;
+  return indices;
 }
 
 std::string TextScreenUtf8(bool ansiColours) {

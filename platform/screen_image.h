@@ -27,6 +27,8 @@ std::array<Rgb, 256> PaletteRgb();
 // Mode 13h: 320x200 through the colour registers. Text mode: 80x25 cells of 8x16 pixels (each
 // font row shown twice, as on a VGA's 400 lines), 640x400.
 RgbImage RenderScreen();
+// The text screen as that 640x400 picture, one index into kTextPalette per pixel, row-major.
+std::vector<uint8_t> RenderTextIndices();
 // The mode 13h picture into a caller's 320x200 RGBA (byte order R, G, B, A) buffer.
 void RenderGraphicsRgba(uint8_t* rgba);
 

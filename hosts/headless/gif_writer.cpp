@@ -77,17 +77,9 @@ void GifWriter::Capture(Screen* screen) const {
   }
   screen->palette.clear();
   for (const auto& c : kTextPalette) screen->palette.push_back(RegisterRgb(c));
-  const RgbImage image = RenderScreen();
-  screen->width = image.width;
-  screen->height = image.height;
-  screen->index.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-  for (size_t i = 0; i < screen->index.size(); i++) {
-    const Rgb c{image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]};
-    uint8_t found = 0;
-    for (uint8_t k = 0; k < 16; k++)
-      if (SameRgb(screen->palette[k], c)) found = k;
-    screen->index[i] = found;
-  }
+  screen->width = kTextColumns * 8;
+  screen->height = kTextRows * 16;
+  screen->index = RenderTextIndices();
 }
 
 void GifWriter::Observe(uint64_t timeUs) {
