@@ -107,13 +107,10 @@ std::string SpeakerLogText() {
   std::string out;
   char line[64];
   for (const headless::SpeakerChange& c : headless::SpeakerLog()) {
-    if (c.divisor)
-      std::snprintf(line, sizeof line, "%llu.%03llu on %u\n", (unsigned long long)(c.timeUs / 1000),
-                    (unsigned long long)(c.timeUs % 1000), c.divisor);
-    else
-      std::snprintf(line, sizeof line, "%llu.%03llu off\n", (unsigned long long)(c.timeUs / 1000),
-                    (unsigned long long)(c.timeUs % 1000));
+    std::snprintf(line, sizeof line, "%llu.%03llu ", (unsigned long long)(c.timeUs / 1000),
+                  (unsigned long long)(c.timeUs % 1000));
     out += line;
+    out += c.divisor ? "on " + std::to_string(c.divisor) + "\n" : "off\n";
   }
   return out;
 }
