@@ -18,7 +18,7 @@ unsigned Two(const std::string& s, size_t at) {
 }  // namespace
 
 bool ParseTimeOfDay(const std::string& text, uint32_t* hundredths, std::string* error) {
-  const std::string quoted = "--time \"" + text + "\": ";
+  const std::string quoted = "\"" + text + "\": ";
   if (text.size() != 11 || !Digits(text, 0) || text[2] != ':' || !Digits(text, 3) || text[5] != ':' ||
       !Digits(text, 6) || text[8] != '.' || !Digits(text, 9)) {
     *error = quoted + "expected HH:MM:SS.hh, two digits each, like 08:15:00.42";
@@ -69,7 +69,10 @@ Command ParseArgs(const std::vector<std::string>& args, Options* options, std::s
         return Command::kBad;
       }
       timeGiven = options->timeGiven = true;
-      if (!ParseTimeOfDay(args[++i], &options->startHundredths, error)) return Command::kBad;
+      if (!ParseTimeOfDay(args[++i], &options->startHundredths, error)) {
+        *error = "--time " + *error;
+        return Command::kBad;
+      }
       continue;
     }
     if (arg == "--gif-scale") {

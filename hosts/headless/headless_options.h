@@ -19,7 +19,8 @@ enum class Command { kRun, kHelp, kVersion, kBad };
 
 // The arguments after the program's name. kBad leaves what is wrong, and what is expected, in *error.
 Command ParseArgs(const std::vector<std::string>& args, Options* options, std::string* error);
-// "HH:MM:SS.hh", two digits each, as hundredths of a second since midnight.
+// "HH:MM:SS.hh", two digits each, as hundredths of a second since midnight. The error quotes the text;
+// the caller says where it came from (--time, a recording's header).
 bool ParseTimeOfDay(const std::string& text, uint32_t* hundredths, std::string* error);
 
 }  // namespace headless
