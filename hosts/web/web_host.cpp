@@ -30,7 +30,7 @@
 #include "platform/screen_image.h"
 #include "shell/program.h"
 
-// ---- The page's side (hosts/web/page/korvo.js defines Module.korvo) ----------------------------------
+// ---- The page's side (hosts/web/page/page.js defines Module.korvo) -----------------------------------
 // Waits until ms have passed or the page wakes the machine (a key, the tab shown again).
 EM_ASYNC_JS(void, korvo_wait, (double ms), { await Module.korvo.wait(ms); });
 // Lets the browser run (events, drawing) without waiting for time to pass.
@@ -91,8 +91,8 @@ struct State {
   uint8_t shownMode = 0;
   uint32_t shownChanges = 0;
   uint8_t shownFrame[kFrameBufferSize] = {};
-  std::vector<uint8_t> rgba;
-  int width = 0, height = 0;  // of rgba
+  std::vector<uint32_t> rgba;  // bytes R, G, B, A in memory, as the page and the scaler take them
+  int width = 0, height = 0;   // of rgba
   // The window's sharp scaling, into the page's canvas at its size in device pixels.
   sdlhost::SharpScaler scaler;
   std::vector<uint32_t> scaled;
@@ -112,16 +112,26 @@ bool FrameChanged() {
   return m.videoMode == 0x13 && std::memcmp(state.shownFrame, FrameBuffer, sizeof state.shownFrame) != 0;
 }
 
+const uint8_t* RgbaBytes() { return reinterpret_cast<const uint8_t*>(state.rgba.data()); }
+
 // The screen as the headless host's PNG has it, as RGBA.
-void RenderRgba(int* width, int* height) {
-  const pc::RgbImage image = pc::RenderScreen();
-  state.rgba.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
-  for (size_t i = 0, n = static_cast<size_t>(image.width) * static_cast<size_t>(image.height); i < n; i++) {
-    std::memcpy(&state.rgba[i * 4], &image.rgb[i * 3], 3);
-    state.rgba[i * 4 + 3] = 255;
+void RenderRgba() {
+  if (pc::machine.videoMode == 0x13) {
+    state.rgba.resize(kFrameBufferSize);
+    pc::RenderGraphicsRgba(reinterpret_cast<uint8_t*>(state.rgba.data()));
+    state.width = kScreenWidth;
+    state.height = kScreenHeight;
+  } else {
+    const pc::RgbImage image = pc::RenderScreen();
+    state.rgba.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+    uint8_t* out = reinterpret_cast<uint8_t*>(state.rgba.data());
+    for (size_t i = 0; i < state.rgba.size(); i++) {
+      std::memcpy(&out[i * 4], &image.rgb[i * 3], 3);
+      out[i * 4 + 3] = 255;
+    }
+    state.width = image.width;
+    state.height = image.height;
   }
-  *width = state.width = image.width;
-  *height = state.height = image.height;
   state.shownOnce = true;
   state.shownMode = pc::machine.videoMode;
   state.shownChanges = pc::machine.videoChanges;
@@ -152,12 +162,10 @@ void TakeInputs() {
       case Input::kUp:
         for (auto k = event.keys.rbegin(); k != event.keys.rend(); ++k) Take(*k, false);
         break;
-      case Input::kShot: {
-        int width, height;
-        RenderRgba(&width, &height);
-        korvo_shot(event.file.c_str(), state.rgba.data(), width, height);
+      case Input::kShot:
+        RenderRgba();
+        korvo_shot(event.file.c_str(), RgbaBytes(), state.width, state.height);
         break;
-      }
       case Input::kEnd:
         throw Stop{"end"};
     }
@@ -275,9 +283,8 @@ bool StartScript(const std::string& text, std::string* error) {
 #endif
 
 void PresentNow() {
-  int width, height;
-  RenderRgba(&width, &height);
-  korvo_show(state.rgba.data(), width, height);
+  RenderRgba();
+  korvo_show(RgbaBytes(), state.width, state.height);
 }
 
 std::string StopReason() { return state.stopReason; }
@@ -322,16 +329,12 @@ int RunGuarded() {
 
 using webhost::state;
 
-// A key from the page, by KeyboardEvent.code; 1 when the machine has that key (the page then keeps it
-// from the browser).
 // The screen last shown, scaled sharp to destW x destH (the canvas in device pixels) as the window
 // scales it: RGBA, row after row.
 extern "C" EMSCRIPTEN_KEEPALIVE const uint32_t* WebScale(int destW, int destH) {
   if (state.width == 0 || destW <= 0 || destH <= 0) return nullptr;
   state.scaled.resize(static_cast<size_t>(destW) * static_cast<size_t>(destH));
-  std::vector<uint32_t> source(static_cast<size_t>(state.width) * static_cast<size_t>(state.height));
-  std::memcpy(source.data(), state.rgba.data(), source.size() * 4);
-  state.scaler.Scale(source.data(), state.width, state.height, state.scaled.data(), destW, destH, destW);
+  state.scaler.Scale(state.rgba.data(), state.width, state.height, state.scaled.data(), destW, destH, destW);
   return state.scaled.data();
 }
 
@@ -341,6 +344,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* WebKeyName() {
   return name;
 }
 
+// A key from the page, by KeyboardEvent.code; 1 when the machine has that key (the page then keeps it
+// from the browser).
 extern "C" EMSCRIPTEN_KEEPALIVE int WebKey(const char* code, int down, int ctrl) {
   if (state.scripted) return 0;
   if (down) {
