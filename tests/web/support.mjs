@@ -1,6 +1,6 @@
 // What the browser tests share: a static server on the loopback, Debian's Chromium through
 // puppeteer-core, korvo-headless runs, and PNG reading for comparisons.
-import { execFileSync, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -124,4 +124,4 @@ export function difference(shot, pngFile) {
   return differing ? `${differing} pixels differ from ${path.basename(pngFile)}, the first at (${first % want.width}, ${Math.floor(first / want.width)})` : null;
 }
 
-export { execFileSync, fs, path };
+export { fs, path };
