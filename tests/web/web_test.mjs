@@ -119,7 +119,7 @@ async function openLive(problems, query = '') {
 }
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Gives the page time to take keys and draw; an idle machine's clock stands meanwhile.
-const settle = (page, ms = 300) => sleep(ms);
+const settle = (ms = 300) => sleep(ms);
 
 describe('real time, real keys', () => {
   test('static screens are exact and keys move the menu as in korvo-headless', async () => {
@@ -128,7 +128,7 @@ describe('real time, real keys', () => {
     const menu = runHeadless('menu.script', '200 end\n');
     assert.equal(difference(await page.evaluate(() => window.korvo.screen()), path.join(menu.dir, 'end.png')), null);
     await page.keyboard.press('ArrowDown');
-    await settle(page);
+    await settle();
     const moved = runHeadless('moved.script', '100 down press\n400 end\n');
     assert.equal(difference(await page.evaluate(() => window.korvo.screen()), path.join(moved.dir, 'end.png')), null);
     await page.close();
@@ -242,7 +242,7 @@ describe('real time, real keys', () => {
     await page.keyboard.press('ArrowDown');
     await sleep(100);
     await page.keyboard.press('Enter');
-    await settle(page, 500);
+    await settle(500);
     const topScore = scratch();
     fs.copyFileSync(path.join(want.dir, 'Top.dat'), path.join(topScore, 'Top.dat'));
     fs.writeFileSync(path.join(topScore, 'top.script'), '100 down press\n300 enter press\n900 end\n');
