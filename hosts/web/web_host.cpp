@@ -143,6 +143,14 @@ void PresentIfChanged() {
   PresentNow();
 }
 
+// A run that does not wait on the page's clock lets the browser draw and take events every so often.
+void YieldEvery(double ms) {
+  if (korvo_now_ms() - state.lastYieldMs < ms) return;
+  PresentIfChanged();
+  korvo_yield();
+  state.lastYieldMs = korvo_now_ms();
+}
+
 void Take(pc::PcKey key, bool down) {
   pc::KeyArrived(key, down);
   if (!state.scripted) state.taken.push_back({state.nowUs, key, down});
@@ -179,11 +187,7 @@ void AdvanceScriptTo(uint64_t timeUs) {
     TakeInputs();
   }
   state.nowUs = std::max(state.nowUs, timeUs);
-  if (korvo_now_ms() - state.lastYieldMs >= kScriptYieldMs) {
-    PresentIfChanged();
-    korvo_yield();
-    state.lastYieldMs = korvo_now_ms();
-  }
+  YieldEvery(kScriptYieldMs);
 }
 
 // A hidden tab freezes the machine: its keys go up, its clock stops until the tab is shown again.
@@ -399,11 +403,7 @@ void HostPump() {
   if (state.scripted) return webhost::AdvanceScriptTo(state.nowUs);
   // Keys wait for the program's next wait: input enters the machine only where its clock moves. A
   // program that computes without waiting still lets the page draw and take keys.
-  if (korvo_now_ms() - state.lastYieldMs >= webhost::kPumpYieldMs) {
-    webhost::PresentIfChanged();
-    korvo_yield();
-    state.lastYieldMs = korvo_now_ms();
-  }
+  webhost::YieldEvery(webhost::kPumpYieldMs);
 }
 
 void HostSleepUntil(uint64_t deadlineUs) {
