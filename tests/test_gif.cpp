@@ -1,7 +1,6 @@
 // korvo-headless --gif: the decoded frames are the screens the headless host shoots at the same
 // machine times, and the frames' durations add up to the run's length.
 #include <gif_lib.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "headless_runs.h"
 #include "hosts/headless/media_files.h"
 #include "support.h"
 
@@ -76,18 +76,7 @@ std::vector<uint8_t> Scaled(const pc::RgbImage& shot, int width, int height) {
   return rgb;
 }
 
-class GifExport : public ::testing::Test {
- protected:
-  int Run(const std::string& script, const std::string& args) {
-    test::WriteFile(dir_ / "run.script", script);
-    const std::string command = "cd '" + dir_.string() + "' && '" KORVO_HEADLESS "' --script run.script " +
-                                args + " >stdout.txt 2>stderr.txt";
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  }
-  test::ScratchDirectory scratch_;
-  const fs::path dir_ = scratch_.path;
-};
+using GifExport = test::HeadlessRuns;
 
 TEST_F(GifExport, FramesAreTheShotsOfTheSameMachineTimesAndLastAsLongAsTheRun) {
   const struct Case {
@@ -113,9 +102,9 @@ TEST_F(GifExport, FramesAreTheShotsOfTheSameMachineTimesAndLastAsLongAsTheRun) {
       std::string script;
       for (const auto& [ms, line] : c.lines) script += std::to_string(ms) + " " + line + "\n";
       fs::remove(dir_ / "Top.dat");
-      const int status =
+      const Result r =
           Run(script, "--gif run.gif --gif-scale " + std::to_string(scale) + " --screen end.png");
-      ASSERT_EQ(status, c.lengthMs ? 124 : 0) << test::ReadFile(dir_ / "stderr.txt");
+      ASSERT_EQ(r.status, c.lengthMs ? 124 : 0) << r.err;
       Gif gif;
       ASSERT_TRUE(Decode(dir_ / "run.gif", &gif));
       EXPECT_EQ(gif.width, 320 * scale);
@@ -152,7 +141,7 @@ TEST_F(GifExport, FramesAreTheShotsOfTheSameMachineTimesAndLastAsLongAsTheRun) {
 TEST_F(GifExport, BadScaleOrPathIsRefusedBeforeTheRun) {
   for (const char* args : {"--gif run.gif --gif-scale 0", "--gif run.gif --gif-scale 9", "--gif-scale 2",
                            "--gif run.gif --gif-scale x", "--gif no/such/dir/run.gif"}) {
-    EXPECT_EQ(Run("100 end\n", args), 2) << args;
+    EXPECT_EQ(Run("100 end\n", args).status, 2) << args;
     EXPECT_FALSE(fs::exists(dir_ / "run.gif")) << args;
     EXPECT_FALSE(fs::exists(dir_ / "Top.dat")) << args;
   }
@@ -168,10 +157,8 @@ namespace {
 TEST_F(GifExport, GoldenGifOfTheReadmeIsMadeFromItsRecording) {
   const fs::path docs = fs::path(KORVO_SOURCE_DIR) / "docs";
   const std::string args = "--gif game.gif --gif-scale 2";
-  test::WriteFile(dir_ / "game.replay", test::ReadFile(docs / "recordings" / "game.replay"));
-  const std::string command = "cd '" + dir_.string() + "' && '" KORVO_HEADLESS "' --script game.replay " +
-                              args + " >stdout.txt 2>stderr.txt";
-  ASSERT_EQ(std::system(command.c_str()), 0) << test::ReadFile(dir_ / "stderr.txt");
+  const Result r = Run(test::ReadFile(docs / "recordings" / "game.replay"), args, "game.replay");
+  ASSERT_EQ(r.status, 0) << r.err;
   const char* update = std::getenv("KORVO_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
     fs::copy_file(dir_ / "game.gif", docs / "pictures" / "game.gif", fs::copy_options::overwrite_existing);

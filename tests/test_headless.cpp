@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "headless_runs.h"
 #include "hosts/headless/media_files.h"
 #include "support.h"
 
@@ -18,34 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
 using test::ReadFile;
 using test::WriteFile;
-
-class Headless : public ::testing::Test {
- protected:
-  // Runs korvo-headless in the test's directory with the script given as text.
-  Result Run(const std::string& script, const std::string& args = "") {
-    WriteFile(dir_ / "run.script", script);
-    return Shell("\"$KH\" --script run.script " + args);
-  }
-  // Runs a shell command in the test's directory, korvo-headless as $KH. A run that does not end
-  // within a minute is killed (status 137), so a run that would go on for ever fails instead of hanging.
-  Result Shell(const std::string& command) {
-    const std::string line = "cd '" + dir_.string() +
-                             "' && KH='" KORVO_HEADLESS "' timeout -s KILL 60 sh -c '" + command +
-                             "' >stdout.txt 2>stderr.txt";
-    const int raw = std::system(line.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir_ / "stdout.txt"),
-            ReadFile(dir_ / "stderr.txt")};
-  }
-  test::ScratchDirectory scratch_;
-  const fs::path dir_ = scratch_.path;
-};
+using Headless = test::HeadlessRuns;
 
 // The in-process host's own promise to the fixture: a call the run never reached is reported, also
 // across a reset of the clock, and only once.

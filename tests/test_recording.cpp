@@ -1,13 +1,11 @@
 // Recordings as korvo-headless reads them: the key names, the header with its format and start time,
 // and the lines a window session ends with (close, exit).
-#include <sys/wait.h>
-
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "headless_runs.h"
 #include "hosts/headless/key_names.h"
 #include "hosts/headless/recording.h"
 #include "hosts/headless/script.h"
@@ -52,25 +50,12 @@ TEST(RecordingHeader, StatesFormatVersionAndTimeAndRejectsOtherFormats) {
   EXPECT_EQ(error, "line 2: a recording of format 7 (by korvo 9.0.0); this program reads format 1");
 }
 
-class RecordingRun : public ::testing::Test {
+// Recordings are read from "run.replay", the name the errors below are checked for.
+class RecordingRun : public test::HeadlessRuns {
  protected:
-  struct Result {
-    int status;
-    std::string out, err;
-  };
   Result Run(const std::string& script, const std::string& args = "") {
-    std::ofstream(dir_ / "run.replay") << script;
-    const std::string command = "cd '" + dir_.string() + "' && '" KORVO_HEADLESS "' --script run.replay " +
-                                args + " >stdout.txt 2>stderr.txt";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp("stdout.txt"), Slurp("stderr.txt")};
+    return HeadlessRuns::Run(script, args, "run.replay");
   }
-  std::string Slurp(const char* name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  test::ScratchDirectory scratch_;
-  const fs::path dir_ = scratch_.path;
 };
 
 // The farewell on the closing screen depends on the time of day, which a recording's header gives
