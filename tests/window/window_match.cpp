@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "hosts/headless/headless_options.h"
 #include "hosts/headless/media_files.h"
 #include "hosts/headless/recording.h"
 #include "hosts/headless/script.h"
@@ -131,23 +132,26 @@ uint64_t ScreenHash() {
 }
 
 int Frames(const char* recordingPath, const char* logPath) {
-  bool ok;
-  const std::string recording = ReadFile(recordingPath, &ok), log = ReadFile(logPath, &ok);
-  if (!ok) {
+  bool recordingRead, logRead;
+  const std::string recording = ReadFile(recordingPath, &recordingRead), log = ReadFile(logPath, &logRead);
+  if (!recordingRead || !logRead) {
     std::fprintf(stderr, "window_match: cannot read %s or %s\n", recordingPath, logPath);
     return 2;
   }
   std::vector<headless::ScriptLine> lines;
   headless::RecordingHeader header;
   std::string error;
-  unsigned h = 12, m = 0, sec = 0, hh = 0;
+  uint32_t startHundredths = 0;
   if (!headless::ReadRecordingHeader(recording, &header, &error) ||
-      !headless::ParseScript(recording, &lines, &error) ||
-      std::sscanf(header.time.c_str(), "%u:%u:%u.%u", &h, &m, &sec, &hh) != 4) {
-    std::fprintf(stderr, "window_match: %s: %s\n", recordingPath, error.empty() ? "no time" : error.c_str());
+      !headless::ParseScript(recording, &lines, &error)) {
+    std::fprintf(stderr, "window_match: %s: %s\n", recordingPath, error.c_str());
     return 2;
   }
-  headless::Start(((h * 60 + m) * 60 + sec) * 100 + hh);
+  if (!headless::ParseTimeOfDay(header.time, &startHundredths, &error)) {
+    std::fprintf(stderr, "window_match: %s: the time in its header, %s\n", recordingPath, error.c_str());
+    return 2;
+  }
+  headless::Start(startHundredths);
   headless::StopOnMissingKey(true);
   for (const headless::ScriptLine& line : lines) {
     const uint64_t us = line.timeMs * 1000;
