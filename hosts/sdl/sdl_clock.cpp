@@ -153,8 +153,6 @@ void QueueClose() {
 
 bool CloseQueued() { return closeQueued; }
 
-bool InputQueued() { return !arrivals.empty(); }
-
 bool TakeInput(const Stretch& stretch) {
   if (replaying) {
     // The player's keys do not reach the machine during a replay; a close still ends it.
@@ -204,8 +202,6 @@ void StartReplay(std::vector<ReplayInput> inputs, std::function<void()> onTakeov
   takeover = std::move(onTakeover);
   if (replay.empty()) TakeOver();
 }
-
-bool Replaying() { return replaying; }
 
 uint64_t NextReplayUs() { return replaying ? replay[replayNext].timeUs : pc::kNever; }
 

@@ -34,8 +34,6 @@ void QueueKey(pc::PcKey key, bool down);
 // input.
 void QueueClose();
 bool CloseQueued();
-// Whether input is waiting that arrived while the machine did not move.
-bool InputQueued();
 
 // One stretch of machine time that may move, from the machine time now to at most toUs (kNever: until
 // input comes). Input and presents inside it are stamped at whole milliseconds after its start.
@@ -66,7 +64,6 @@ struct ReplayInput {
   bool down;
 };
 void StartReplay(std::vector<ReplayInput> inputs, std::function<void()> onTakeover);
-bool Replaying();
 // The machine time of the next replayed input, or kNever.
 uint64_t NextReplayUs();
 // Takes replayed input due at the machine time now (a pump, as the headless host does).

@@ -137,8 +137,6 @@ bool StartRecording(const std::string& file, uint32_t startHundredths, const std
   return !failed;
 }
 
-void RecordLine(const std::string& line) { Write(line + "\n"); }
-
 void RecordKey(uint64_t timeUs, pc::PcKey key, bool down) {
   const std::string name = headless::KeyName(key);
   if (name.empty()) return;  // no keyboard sends it, so the window never does
@@ -160,7 +158,5 @@ void FinishRecording(uint64_t endUs, int code) {
     std::fprintf(stderr, "korvo: cannot keep the record's recording as %s (%s)\n", record.c_str(),
                  std::strerror(errno));
 }
-
-const std::string& RecordingPath() { return path; }
 
 }  // namespace sdlhost

@@ -15,15 +15,11 @@ std::string ReplayDirectory();
 // written.
 bool StartRecording(const std::string& path, uint32_t startHundredths, const std::string& version,
                     std::string* error);
-// A line that was part of the session before its recording started (a replay the player took over).
-void RecordLine(const std::string& line);
 void RecordKey(uint64_t timeUs, pc::PcKey key, bool down);
 void RecordClose(uint64_t timeUs);
 // The session ended at machine time endUs with the given status. An automatic recording of a session
 // that set a new top score (Top.dat in the working directory) is also kept as record-SCORE-DATE.replay,
 // which nothing removes.
 void FinishRecording(uint64_t endUs, int code);
-// The file being written; empty when nothing is recorded.
-const std::string& RecordingPath();
 
 }  // namespace sdlhost
