@@ -34,14 +34,10 @@ bool LoadReplay(const std::string& path, Replay* replay, std::string* error) {
     *error = path + ": in the header: " + why;
     return false;
   }
-  struct Timed {
-    uint64_t timeUs;
-    size_t order;
-    ReplayInput input;
-  };
-  std::vector<Timed> timed;
+  std::vector<ReplayInput>& inputs = replay->inputs;
+  inputs.clear();
   auto add = [&](uint64_t ms, bool close, pc::PcKey key, bool down) {
-    timed.push_back({ms * 1000, timed.size(), {ms * 1000, close, key, down}});
+    inputs.push_back({ms * 1000, close, key, down});
   };
   auto keys = [&](uint64_t ms, const std::vector<pc::PcKey>& k, bool down) {
     if (down)
@@ -70,10 +66,9 @@ bool LoadReplay(const std::string& path, Replay* replay, std::string* error) {
         break;
     }
   }
-  std::stable_sort(timed.begin(), timed.end(),
-                   [](const Timed& a, const Timed& b) { return a.timeUs < b.timeUs; });
-  replay->inputs.clear();
-  for (const Timed& t : timed) replay->inputs.push_back(t.input);
+  // Stable: inputs of one time keep the order they were added in.
+  std::stable_sort(inputs.begin(), inputs.end(),
+                   [](const ReplayInput& a, const ReplayInput& b) { return a.timeUs < b.timeUs; });
   return true;
 }
 
