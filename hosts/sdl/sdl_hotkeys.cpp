@@ -4,10 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 
@@ -120,17 +118,8 @@ std::string SaveScreenshot(const std::string& directory, std::string* error) {
       return "";
     }
   }
-  // Written beside it and renamed, so no half-written picture is ever left under the name.
-  const std::string part = path + ".part";
-  if (!pc::WritePng(part, pc::RenderScreen(), error)) {
-    std::remove(part.c_str());
-    return "";
-  }
-  if (std::rename(part.c_str(), path.c_str()) != 0) {
-    *error = path + ": " + std::strerror(errno);
-    std::remove(part.c_str());
-    return "";
-  }
+  // WritePng goes through a temporary file and a rename: no half-written picture is left under the name.
+  if (!pc::WritePng(path, pc::RenderScreen(), error)) return "";
   return path;
 }
 
