@@ -45,10 +45,7 @@ bool replayDown[pc::kKeyCount];
 
 void Take(const ReplayInput& r) {
   machineUs = std::max(machineUs, r.timeUs);
-  if (r.close) {
-    if (closeWatcher) closeWatcher(machineUs);
-    throw pc::ProgramExit{255};
-  }
+  if (r.close) CloseNow();
   replayDown[pc::KeyIndex(r.key)] = r.down;
   if (keyWatcher) keyWatcher(machineUs, r.key, r.down);
   pc::KeyArrived(r.key, r.down);
@@ -169,10 +166,7 @@ bool TakeInput(const Stretch& stretch) {
     arrivals.pop_front();
     machineUs = std::max(machineUs, Stamp(a.wallUs, stretch));
     took = true;
-    if (a.close) {
-      if (closeWatcher) closeWatcher(machineUs);
-      throw pc::ProgramExit{255};
-    }
+    if (a.close) CloseNow();
     if (keyWatcher) keyWatcher(machineUs, a.key, a.down);
     pc::KeyArrived(a.key, a.down);
   }
