@@ -18,6 +18,7 @@
 
 #include "hosts/headless/key_names.h"
 #include "hosts/headless/recording.h"
+#include "records/top_score.h"
 
 namespace sdlhost {
 namespace {
@@ -33,12 +34,12 @@ int32_t topBefore = 0;
 
 // The best score in Top.dat in the working directory; the game's default when there is none.
 int32_t TopScoreOnDisk() {
-  const int f = open("Top.dat", O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (f < 0) return 99;
+  const int f = open(kTopScorePath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (f < 0) return DefaultTopScore;
   uint8_t b[4];
   const ssize_t n = read(f, b, sizeof b);
   close(f);
-  if (n != 4) return 99;
+  if (n != 4) return DefaultTopScore;
   return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
                               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
 }
