@@ -402,7 +402,7 @@ void SetIcon(SDL_Window* window) {
 }  // namespace
 
 bool OpenVideo(std::string* error) {
-  // Our own handlers for SIGINT and SIGTERM, not SDL's (see host_sdl.cpp).
+  // Our own handlers for SIGINT, SIGTERM and SIGHUP, not SDL's (see sdl_host.cpp).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Keep the desktop's compositor running: a windowed game should not switch it off.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
