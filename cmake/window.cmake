@@ -2,7 +2,7 @@
 find_package(SDL2 REQUIRED)
 find_package(tomlplusplus REQUIRED)
 
-# The key table and the scaler: plain functions the window's tests link as they are.
+# The key table, the scaler and the settings file: plain functions the window's tests link as they are.
 add_library(korvo_sdl_parts STATIC hosts/sdl/sdl_keys.cpp hosts/sdl/sdl_scaler.cpp hosts/sdl/sdl_settings.cpp)
 target_include_directories(korvo_sdl_parts PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(korvo_sdl_parts PUBLIC korvo_host_parts SDL2::SDL2 tomlplusplus::tomlplusplus)
