@@ -10,6 +10,7 @@
 // the rows that changed since the last present are scaled and sent to the display server.
 #include "hosts/sdl/sdl_video.h"
 
+#include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <dirent.h>
 #include <dlfcn.h>

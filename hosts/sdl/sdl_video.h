@@ -1,7 +1,5 @@
 // The SDL host's window: the machine's screen shown sharp and in a VGA monitor's 4:3 shape.
 #pragma once
-#include <SDL2/SDL.h>
-
 #include <cstdint>
 #include <string>
 
