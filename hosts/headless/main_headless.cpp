@@ -18,6 +18,7 @@
 #include "hosts/headless/media_files.h"
 #include "hosts/headless/recording.h"
 #include "hosts/headless/script.h"
+#include "hosts/shared/speaker_log.h"
 #include "platform/host.h"
 #include "platform/screen_image.h"
 #include "platform/speaker_synth.h"
@@ -105,13 +106,7 @@ bool ReadScript(const std::string& path, std::string* text, std::string* error) 
 
 std::string SpeakerLogText() {
   std::string out;
-  char line[64];
-  for (const headless::SpeakerChange& c : headless::SpeakerLog()) {
-    std::snprintf(line, sizeof line, "%llu.%03llu ", (unsigned long long)(c.timeUs / 1000),
-                  (unsigned long long)(c.timeUs % 1000));
-    out += line;
-    out += c.divisor ? "on " + std::to_string(c.divisor) + "\n" : "off\n";
-  }
+  for (const headless::SpeakerChange& c : headless::SpeakerLog()) out += SpeakerLogLine(c.timeUs, c.divisor);
   return out;
 }
 

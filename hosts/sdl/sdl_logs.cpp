@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hosts/shared/speaker_log.h"
 #include "platform/screen_image.h"
 
 namespace sdlhost {
@@ -48,13 +49,7 @@ void LogFrame(uint64_t stampUs) {
 }
 
 void LogSpeaker(uint64_t timeUs, uint16_t divisor) {
-  if (!speakerLog) return;
-  const auto ms = static_cast<unsigned long long>(timeUs / 1000),
-             us = static_cast<unsigned long long>(timeUs % 1000);
-  if (divisor)
-    std::fprintf(speakerLog, "%llu.%03llu on %u\n", ms, us, divisor);
-  else
-    std::fprintf(speakerLog, "%llu.%03llu off\n", ms, us);
+  if (speakerLog) std::fputs(SpeakerLogLine(timeUs, divisor).c_str(), speakerLog);
 }
 
 }  // namespace sdlhost
