@@ -289,7 +289,8 @@ host-keys)
   shot=$(sed -n 's/^korvo: screenshot saved as //p' "$work/korvo.out")
   [[ $shot == "$work/pictures/korvo/"*.png ]] || fail "screenshot message: $(cat "$work/korvo.out")"
   cmp -s "$shot" "$work/menu.png" || fail "the screenshot is not the menu's 320x200 screen"
-  ls "$work/pictures/korvo" | grep -q part && fail "a partial screenshot was left"
+  # The screenshot alone: no temporary file (they start with a dot) left beside it.
+  [ "$(ls -A "$work/pictures/korvo" | wc -l)" -eq 1 ] || fail "a partial screenshot was left: $(ls -A "$work/pictures/korvo")"
   xdotool key s
   shows "$work/menu-top-score.png" 15
   xdotool key Up F10
