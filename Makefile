@@ -16,11 +16,11 @@ play:
 # (its own build directory); warnings are errors in both.
 test:
 	scripts/deps test
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DKORVO_WERROR=ON
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DKORVO_WERROR=ON -DKORVO_REQUIRE_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DKORVO_WERROR=ON -DKORVO_SANITIZE=ON
+	  -DKORVO_WERROR=ON -DKORVO_SANITIZE=ON -DKORVO_REQUIRE_TESTS=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
