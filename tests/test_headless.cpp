@@ -118,6 +118,28 @@ TEST_F(Headless, BadScriptLinesAreReportedWithTheirNumberAndNothingRuns) {
 // A script that would create "Top.dat" (the top score from the menu): a bad argument must stop before.
 constexpr char kTopScoreScript[] = "100 down press\n200 enter press\n300 esc press\n";
 
+TEST_F(Headless, ANulByteAnywhereInALineIsRefusedByLineAndNothingRunsOrIsWritten) {
+  using namespace std::string_literals;
+  const struct {
+    std::string line;
+    const char* where;
+  } bad[] = {
+      {"+100 shot a\0b.png\n"s, "line 4: a NUL byte at column 12"},
+      {"400 esc\0 press\n"s, "line 4: a NUL byte at column 8"},
+      {"# a comment \0\n"s, "line 4: a NUL byte at column 13"},
+      {"\0\n"s, "line 4: a NUL byte at column 1"},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.where);
+    Result r = Run(kTopScoreScript + b.line, "--screen never.png");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(b.where), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "Top.dat")) << "the program ran";
+    EXPECT_FALSE(fs::exists(dir_ / "a")) << "a shot was written under the name cut at the NUL";
+    EXPECT_FALSE(fs::exists(dir_ / "never.png"));
+  }
+}
+
 TEST_F(Headless, BadArgumentsAreNamedWithWhatIsExpectedAndNothingRuns) {
   const struct {
     const char* args;

@@ -26,15 +26,19 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
   std::string raw;
   uint64_t previousMs = 0;
   for (int number = 1; std::getline(in, raw); number++) {
+    auto fail = [&](const std::string& why) {
+      *error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    };
+    // A NUL would cut a file name short where the system takes it, so no line may hold one, not even
+    // a comment.
+    if (size_t nul = raw.find('\0'); nul != std::string::npos)
+      return fail("a NUL byte at column " + std::to_string(nul + 1));
     if (size_t hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
     std::istringstream words(raw);
     std::vector<std::string> w;
     for (std::string word; words >> word;) w.push_back(word);
     if (w.empty()) continue;
-    auto fail = [&](const std::string& why) {
-      *error = "line " + std::to_string(number) + ": " + why;
-      return false;
-    };
     ScriptLine line{};
     line.holdMs = kDefaultHoldMs;
     uint64_t t;

@@ -626,8 +626,9 @@ arguments)
   printf '# korvo recording 1, korvo 1.0.0\n100 enter down\n150 jump down\n' >"$work/unknown-key.replay"
   printf '# korvo recording 9, korvo 9.9.9\n100 enter down\n' >"$work/other-format.replay"
   printf '100 enter down\n50 enter up\n' >"$work/time-back.replay"
+  printf '# korvo recording 1, korvo 1.0.0\n100 enter down\n150 enter\0 up\n' >"$work/nul.replay"
   for case in "unknown-key.replay:line 3: unknown key" "other-format.replay:line 1: a recording of format 9" \
-              "time-back.replay:line 2:" "missing.replay:cannot be read"; do
+              "time-back.replay:line 2:" "missing.replay:cannot be read" "nul.replay:line 3: a NUL byte at column 10"; do
     file=${case%%:*} want=${case#*:}
     (cd "$work" && env XDG_STATE_HOME="$work/state" DISPLAY= "$korvo" --replay "$file" >"$work/out" 2>"$work/err")
     status=$?
