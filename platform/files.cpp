@@ -152,12 +152,13 @@ void RemoveAbandonedTemporaries(const std::string& path) {
 }
 
 // DOS tells a missing file (2) from a missing directory on the way to it (3), which includes a
-// current directory that has been removed.
+// current directory that has been removed. The file's own code is the one DosCode gives ENOENT.
 uint16_t MissingCode(const std::string& path) {
   struct stat info;
   const std::string directory = Split(path).directory;
-  return stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_nlink > 0 ? kFileNotFound
-                                                                                           : kPathNotFound;
+  return stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_nlink > 0
+             ? DosCode(ENOENT, false)
+             : uint16_t{kPathNotFound};
 }
 
 void Adopt(DosFile& file, int fd) {

@@ -383,6 +383,39 @@ void NoMoreDescriptors() {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// Runs body in a process without privilege while the system's table of open files counts as full:
+// the kernel gives ENFILE to every unprivileged open then, and never to root, so the limit is lowered
+// only for the moment of body's call, by this root process, and put back at once.
+int WithTheSystemsFileTableFull(int (*body)()) {
+  if (geteuid() != 0) return kCannotStage;
+  const std::string limitFile = "/proc/sys/fs/file-max";
+  const std::string saved = ReadFile(limitFile);
+  const int limit = open(limitFile.c_str(), O_WRONLY | O_CLOEXEC);
+  int ready[2], go[2], result[2];
+  if (saved.empty() || limit < 0 || pipe(ready) != 0 || pipe(go) != 0 || pipe(result) != 0)
+    return kCannotStage;
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(10);
+    char byte = WithoutPrivilege() ? 1 : 0;
+    if (write(ready[1], &byte, 1) != 1 || byte == 0 || read(go[0], &byte, 1) != 1) _exit(1);
+    byte = static_cast<char>(body());
+    _exit(write(result[1], &byte, 1) == 1 ? 0 : 1);
+  }
+  close(result[1]);
+  char byte = 0;
+  int code = kCannotStage;
+  if (read(ready[0], &byte, 1) == 1 && byte == 1 && write(limit, "1", 1) == 1) {
+    if (write(go[1], &byte, 1) == 1 && read(result[0], &byte, 1) == 1)
+      code = static_cast<unsigned char>(byte);
+    if (pwrite(limit, saved.data(), saved.size(), 0) != static_cast<ssize_t>(saved.size())) code = -1;
+  }
+  close(go[1]);
+  waitpid(child, nullptr, 0);
+  close(limit);
+  return code;
+}
+
 TEST_F(Files, HostErrorsBecomeDosCodes) {
   const struct {
     const char* cause;
@@ -429,6 +462,12 @@ TEST_F(Files, HostErrorsBecomeDosCodes) {
        [] {
          NoMoreDescriptors();
          return CreateCode("Top.dat");
+       },
+       4},
+      {"ENFILE: open with the system's table of open files full",
+       [] {
+         WriteFile("Top.dat", "abcd");
+         return WithTheSystemsFileTableFull([] { return OpenCode("Top.dat"); });
        },
        4},
       {"EACCES: open a file the user may write but not read",
