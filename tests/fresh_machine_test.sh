@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The game's build on a machine that has only what `scripts/deps build` installs: in a private mount
 # namespace, every file of the test-only packages (`scripts/deps list test-only`, less those that the
-# build packages depend on) is hidden, then CMake configures a fresh build of the tree and builds the
-# game, as `make play` does. Configuring must not fail and must say which tests it left out.
+# build packages depend on) is hidden, then CMake configures a fresh build of the tree, builds it and
+# installs it, as `make play`, `make build` and `make install` do. Configuring must not fail and must say
+# in one line which tests it left out.
 #   tests/fresh_machine_test.sh SOURCE_DIR WORK_DIR
 # Exits 77 (skipped) where it cannot make a mount namespace (not root, or no unshare).
 set -euo pipefail
@@ -131,11 +132,18 @@ fi
 left_out=$(grep -c '^Tests left out: .*`scripts/deps test` installs what they need\.$' "$work/configure.log" || true)
 [ "$left_out" = 1 ] || { cat "$work/configure.log" >&2; fail "configuring did not say in one line which tests it left out"; }
 grep '^Tests left out:' "$work/configure.log"
-if ! cmake --build "$build" -j "$(nproc)" --target korvo korvo-headless >"$work/build.log" 2>&1; then
+# Everything that `make build` and so `make install` build, then the install itself.
+if ! cmake --build "$build" -j "$(nproc)" >"$work/build.log" 2>&1; then
   tail -n 40 "$work/build.log" >&2
-  fail "building the game failed on a machine with only the build packages (log above)"
+  fail "building failed on a machine with only the build packages (log above)"
 fi
 [ -x "$build/korvo" ] && [ -x "$build/korvo-headless" ] || fail "the build made no korvo or korvo-headless"
 "$build/korvo-headless" --version >/dev/null || fail "the korvo-headless it built does not run"
-
-echo "fresh_machine_test: configured and built the game with ${hidden[*]} hidden"
+if ! DESTDIR=$work/root cmake --install "$build" --prefix /usr/local --strip >"$work/install.log" 2>&1; then
+  cat "$work/install.log" >&2
+  fail "installing failed on a machine with only the build packages (log above)"
+fi
+for f in bin/korvo bin/korvo-headless bin/korvo-launch share/applications/net.korvosnake.korvo.desktop; do
+  [ -e "$work/root/usr/local/$f" ] || fail "the install holds no $f"
+done
+echo "fresh_machine_test: configured, built and installed the game with ${hidden[*]} hidden"
