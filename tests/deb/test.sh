@@ -9,10 +9,11 @@
 # Status 77 (skipped): the packaging tools are not installed, there is no root, or a korvo package is
 # installed already (which this test would replace).
 set -uo pipefail
+work=
 build=${1:?usage: tests/deb/test.sh BUILD_DIR}
 src=$(cd "$(dirname "$0")/../.." && pwd)
-skip() { echo "SKIPPED: $*"; exit 77; }
-for tool in dpkg-buildpackage dh lintian blhc hardening-check autopkgtest Xvfb xdotool flock; do
+skip() { echo "SKIPPED: $*"; [ -n "${work:-}" ] && rm -rf "$work"; exit 77; }
+for tool in dpkg-buildpackage dh lintian blhc hardening-check autopkgtest Xvfb xauth xdotool flock; do
   command -v "$tool" >/dev/null || skip "$tool is missing (scripts/deps test installs it)"
 done
 if [ "$(id -u)" -eq 0 ]; then root=(); elif sudo -n true 2>/dev/null; then root=(sudo -n); else
@@ -24,7 +25,9 @@ installed=0 satdep_before=
 lock=/var/lock/korvo-deb-test.lock
 cleanup() {
   if [ "$installed" = 1 ]; then
-    "${root[@]}" dpkg --purge korvo >>"$work/cleanup.log" 2>&1 || echo "could not purge korvo: $work/cleanup.log" >&2
+    if "${root[@]}" dpkg --purge korvo >>"$work/cleanup.log" 2>&1; then : >"$lock"; else
+      echo "could not purge korvo: $work/cleanup.log" >&2
+    fi
   fi
   # What autopkgtest installs for a test's dependencies, should it have left it behind.
   if [ -z "$satdep_before" ] && dpkg-query -W -f='${Status}' autopkgtest-satdep 2>/dev/null | grep -q installed; then
@@ -92,10 +95,19 @@ for program in korvo korvo-headless; do
 done
 
 # ---- Installed, played, purged: one test run at a time on this machine -------------------------------
-exec 9>"$lock" || fail "cannot open the lock $lock"
-flock -w 1800 9 || fail "another test run held $lock for 30 minutes"
+# The lock file also says when a test run installed the package, so that a run killed before it could
+# purge it (a timeout's SIGKILL) is cleaned up by the next, and a package installed by hand is not.
+exec 9>>"$lock" || fail "cannot open the lock $lock"
+flock -w 1200 9 || fail "another test run held $lock for 20 minutes"
 if dpkg-query -W -f='${Status}' korvo 2>/dev/null | grep -q 'installed'; then
-  skip "a korvo package is installed on this machine ($(dpkg-query -W -f='${Version}' korvo)); this test would replace it"
+  if grep -qx 'installed by tests/deb/test.sh' "$lock"; then
+    echo "purging the korvo package that an ended test run left installed"
+    installed=1
+    cleanup
+    installed=0
+  else
+    skip "a korvo package is installed on this machine ($(dpkg-query -W -f='${Version}' korvo)); this test would replace it"
+  fi
 fi
 dpkg-query -W -f='${Status}' autopkgtest-satdep 2>/dev/null | grep -q installed && satdep_before=1
 dpkg-query -W -f='${binary:Package} ${Version} ${Status}\n' >"$work/packages-before.txt"
@@ -103,6 +115,7 @@ player_dirs=("$HOME/.local/share/korvo" "$HOME/.local/state/korvo")
 snapshot "${player_dirs[@]}" >"$work/player-before.txt"
 
 installed=1
+echo 'installed by tests/deb/test.sh' >"$lock"
 dpkg_waiting -i "$deb" || fail "dpkg -i $(basename "$deb")"
 for f in /usr/games/korvo /usr/games/korvo-headless /usr/games/korvo-launch /usr/share/man/man6/korvo.6.gz \
          /usr/share/applications/net.korvosnake.korvo.desktop /usr/share/doc/korvo/copyright; do
@@ -131,6 +144,7 @@ snapshot "$player/.local/share/korvo" "$player/.local/state/korvo" >"$work/test-
 
 dpkg_waiting --purge korvo || fail "dpkg --purge korvo"
 installed=0
+: >"$lock"
 
 # ---- Nothing left, nothing else changed ------------------------------------------------------------
 left=()
@@ -150,8 +164,13 @@ dpkg-query -W -f='${Status}' korvo 2>/dev/null | grep -q 'installed' && fail "ko
 snapshot "$player/.local/share/korvo" "$player/.local/state/korvo" | diff "$work/test-player-before.txt" - >&2 ||
   fail "the purge changed the player's data"
 snapshot "${player_dirs[@]}" | diff "$work/player-before.txt" - >&2 || fail "the test changed $HOME's korvo data"
-dpkg-query -W -f='${binary:Package} ${Version} ${Status}\n' | diff "$work/packages-before.txt" - >&2 ||
-  fail "the machine's packages are not as they were"
+# Packages that another developer's apt installs meanwhile are only reported; a package removed or
+# changed fails the test (for this test removes and changes nothing).
+dpkg-query -W -f='${binary:Package} ${Version} ${Status}\n' >"$work/packages-after.txt"
+changed=$(LC_ALL=C comm -23 <(LC_ALL=C sort "$work/packages-before.txt") <(LC_ALL=C sort "$work/packages-after.txt"))
+added=$(LC_ALL=C comm -13 <(LC_ALL=C sort "$work/packages-before.txt") <(LC_ALL=C sort "$work/packages-after.txt"))
+[ -z "$added" ] || echo "installed while the test ran (by another apt run?): $added"
+[ -z "$changed" ] || fail "packages removed or changed while the test ran (by it, or by another apt run): $changed"
 
 rm -rf "$work"
 echo "deb package test: passed (korvo $version: built, lintian, blhc, hardening-check, installed, autopkgtest, played from the desktop entry, purged)"
