@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two builds of the package that differ in build path, time of day, time zone, locale, umask, HOME
 # and the number of parallel jobs must give byte-identical packages. The second build runs 37 hours
-# ahead (faketime); SOURCE_DATE_EPOCH is left to dpkg, which takes it from debian/changelog.
+# ahead (faketime), and without a network where it may; SOURCE_DATE_EPOCH is left to dpkg, which
+# takes it from debian/changelog.
 # On a difference, diffoscope's report explains it.
 #   tests/deb/reproducible.sh OUT_DIR          builds in OUT_DIR (emptied first), and keeps it
 #   tests/deb/reproducible.sh --private DIR    builds in a new folder in DIR, removed when all is well
@@ -19,7 +20,10 @@ done
 if [ "$private" = 1 ]; then
   mkdir -p "$out" && out=$(mktemp -d "$(cd "$out" && pwd)/deb-reproducible.XXXXXX") || fail "cannot make a folder in $out"
 else
-  rm -rf "$out" && mkdir -p "$out" || fail "cannot make $out"
+  # Emptied first: only a folder this script made (marked so) or an empty one is taken.
+  [ -z "$(ls -A "$out" 2>/dev/null)" ] || [ -e "$out/.made-by-reproducible" ] ||
+    fail "$out holds files this script did not make: not emptying it; name a new folder"
+  rm -rf "$out" && mkdir -p "$out" && touch "$out/.made-by-reproducible" || fail "cannot make $out"
   out=$(cd "$out" && pwd)
 fi
 first=$out/first
@@ -27,8 +31,11 @@ second=$out/second/in/a/deeper/folder
 mkdir -p "$out/home-first" "$out/home-second"
 (umask 022 && env TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8 HOME="$out/home-first" DEB_BUILD_OPTIONS=parallel=8 \
    "$src/scripts/build-deb" "$first" >/dev/null) || fail "the first build failed"
+# Where this user may, without a network too: the build must need none.
+offline=()
+unshare --net true 2>/dev/null && offline=(unshare --net)
 (umask 002 && env TZ=Etc/GMT-14 LC_ALL=C LANG=C HOME="$out/home-second" DEB_BUILD_OPTIONS=parallel=3 \
-   faketime -f +37h "$src/scripts/build-deb" "$second" >/dev/null) || fail "the second build failed"
+   "${offline[@]}" faketime -f +37h "$src/scripts/build-deb" "$second" >/dev/null) || fail "the second build failed"
 
 compared=0 differ=()
 for f in "$first"/*.deb "$first"/*.orig.tar.gz "$first"/*.debian.tar.xz "$first"/*.dsc; do

@@ -13,7 +13,7 @@ work=
 build=${1:?usage: tests/deb/test.sh BUILD_DIR}
 src=$(cd "$(dirname "$0")/../.." && pwd)
 skip() { echo "SKIPPED: $*"; [ -n "${work:-}" ] && rm -rf "$work"; exit 77; }
-for tool in dpkg-buildpackage dh lintian blhc hardening-check autopkgtest Xvfb xauth xdotool flock; do
+for tool in dpkg-buildpackage dh lintian blhc hardening-check autopkgtest Xvfb xdotool flock; do
   command -v "$tool" >/dev/null || skip "$tool is missing (scripts/deps test installs it)"
 done
 if [ "$(id -u)" -eq 0 ]; then root=(); elif sudo -n true 2>/dev/null; then root=(sudo -n); else
