@@ -94,6 +94,11 @@ for program in korvo korvo-headless; do
   [ "$status" -eq 0 ] || { cat "$work/hardening-$program.txt" >&2; fail "hardening-check $program: status $status"; }
 done
 
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$work/unpacked/usr/share/applications/net.korvosnake.korvo.desktop" >&2 ||
+    fail "the package's desktop entry is not valid"
+fi
+
 # ---- Installed, played, purged: one test run at a time on this machine -------------------------------
 # The lock file also says when a test run installed the package, so that a run killed before it could
 # purge it (a timeout's SIGKILL) is cleaned up by the next, and a package installed by hand is not.
@@ -122,10 +127,17 @@ for f in /usr/games/korvo /usr/games/korvo-headless /usr/games/korvo-launch /usr
   [ -e "$f" ] || fail "installed, but no $f"
 done
 
-# The autopkgtests of the source package, against the installed binaries.
-autopkgtest --no-built-binaries --output-dir "$work/autopkgtest" "$work/pkg/korvo_$version.dsc" -- null \
-  >"$work/autopkgtest.log" 2>&1
-status=$?
+# The autopkgtests of the source package, against the installed binaries. autopkgtest installs its
+# tests' dependencies with dpkg, which fails at once while another apt or dpkg on the machine holds
+# its lock: then it is tried again, for up to 15 minutes.
+for _ in $(seq 60); do
+  rm -rf "$work/autopkgtest"
+  autopkgtest --no-built-binaries --output-dir "$work/autopkgtest" "$work/pkg/korvo_$version.dsc" -- null \
+    >"$work/autopkgtest.log" 2>&1
+  status=$?
+  [ "$status" -eq 20 ] && grep -qE 'lock was locked by another process|Could not get lock' "$work/autopkgtest.log" || break
+  sleep 15
+done
 [ "$status" -eq 0 ] || { tail -n 30 "$work/autopkgtest.log" >&2; fail "autopkgtest: status $status"; }
 for t in headless window; do
   grep -qE "^$t +PASS" "$work/autopkgtest/summary" || fail "autopkgtest $t did not pass: $(cat "$work/autopkgtest/summary")"
