@@ -79,7 +79,7 @@ grep -E '^[EW]: ' "$work/lintian.txt" >&2
 [ "$status" -eq 0 ] && ! grep -qE '^[EW]: ' "$work/lintian.txt" || fail "lintian (status $status): $work/lintian.txt"
 
 # Bind-now is asked for by hardening=+all; PIE is the compiler's default here, which blhc knows.
-blhc --bindnow "$work/pkg/build.log" >"$work/blhc.txt" 2>&1 || { head -n 20 "$work/blhc.txt" >&2; fail "blhc: $work/blhc.txt"; }
+blhc --bindnow "$work/pkg/build.log" >"$work/blhc.txt" 2>&1 || { head -n 10 "$work/blhc.txt" | cut -c1-200 >&2; fail "blhc: $work/blhc.txt"; }
 
 mkdir "$work/unpacked" && dpkg-deb -x "$deb" "$work/unpacked" || fail "dpkg-deb -x"
 for program in korvo korvo-headless; do
