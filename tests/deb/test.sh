@@ -12,6 +12,12 @@ set -uo pipefail
 work=
 build=${1:?usage: tests/deb/test.sh BUILD_DIR}
 src=$(cd "$(dirname "$0")/../.." && pwd)
+# Whether dpkg has package $1 on the machine in any state but gone (config-files and half-installed too).
+present() {
+  local status
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)
+  [ -n "$status" ] && [ "$status" != not-installed ]
+}
 skip() { echo "SKIPPED: $*"; [ -n "${work:-}" ] && rm -rf "$work"; exit 77; }
 for tool in dpkg-buildpackage dh lintian blhc hardening-check autopkgtest Xvfb xdotool flock; do
   command -v "$tool" >/dev/null || skip "$tool is missing (scripts/deps test installs it)"
@@ -30,7 +36,7 @@ cleanup() {
     fi
   fi
   # What autopkgtest installs for a test's dependencies, should it have left it behind.
-  if [ -z "$satdep_before" ] && dpkg-query -W -f='${Status}' autopkgtest-satdep 2>/dev/null | grep -q installed; then
+  if [ -z "$satdep_before" ] && present autopkgtest-satdep; then
     "${root[@]}" dpkg --purge autopkgtest-satdep >>"$work/cleanup.log" 2>&1
   fi
 }
@@ -46,10 +52,9 @@ trap 'fail "interrupted"' INT TERM HUP
 
 # dpkg takes no lock timeout: wait (up to 15 minutes) while another dpkg or apt holds the lock.
 dpkg_waiting() {
-  local i
-  for i in $(seq 180); do
+  for _ in $(seq 180); do
     "${root[@]}" dpkg "$@" >"$work/dpkg.log" 2>&1 && return 0
-    grep -qi 'lock' "$work/dpkg.log" || { cat "$work/dpkg.log" >&2; return 1; }
+    grep -q 'locked by another process' "$work/dpkg.log" || { cat "$work/dpkg.log" >&2; return 1; }
     sleep 5
   done
   cat "$work/dpkg.log" >&2
@@ -104,7 +109,7 @@ fi
 # purge it (a timeout's SIGKILL) is cleaned up by the next, and a package installed by hand is not.
 exec 9>>"$lock" || fail "cannot open the lock $lock"
 flock -w 1200 9 || fail "another test run held $lock for 20 minutes"
-if dpkg-query -W -f='${Status}' korvo 2>/dev/null | grep -q 'installed'; then
+if present korvo; then
   if grep -qx 'installed by tests/deb/test.sh' "$lock"; then
     echo "purging the korvo package that an ended test run left installed"
     installed=1
@@ -114,7 +119,7 @@ if dpkg-query -W -f='${Status}' korvo 2>/dev/null | grep -q 'installed'; then
     skip "a korvo package is installed on this machine ($(dpkg-query -W -f='${Version}' korvo)); this test would replace it"
   fi
 fi
-dpkg-query -W -f='${Status}' autopkgtest-satdep 2>/dev/null | grep -q installed && satdep_before=1
+present autopkgtest-satdep && satdep_before=1
 dpkg-query -W -f='${binary:Package} ${Version} ${Status}\n' >"$work/packages-before.txt"
 player_dirs=("$HOME/.local/share/korvo" "$HOME/.local/state/korvo")
 snapshot "${player_dirs[@]}" >"$work/player-before.txt"
@@ -148,7 +153,7 @@ exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/net.korvosnake.korvo.de
 [ "$exec_line" = /usr/games/korvo-launch ] || fail "the desktop entry starts \"$exec_line\", not /usr/games/korvo-launch"
 player=$work/player
 mkdir -p "$player/.local/share/korvo" && printf '\x2a\x00' >"$player/.local/share/korvo/Top.dat"
-KORVO_WINDOW_HOME=$player "$src/debian/tests/window" $exec_line >"$work/desktop.log" 2>&1 ||
+KORVO_WINDOW_HOME=$player "$src/debian/tests/window" "$exec_line" >"$work/desktop.log" 2>&1 ||
   { cat "$work/desktop.log" >&2; fail "the desktop entry's command did not play"; }
 [ "$(od -An -tx1 "$player/.local/share/korvo/Top.dat" | tr -d ' \n')" = 2a00 ] ||
   fail "the game started by the desktop entry changed Top.dat without a game"
@@ -171,7 +176,7 @@ while read -r path; do
   fi
 done < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|/$||')
 [ ${#left[@]} -eq 0 ] || fail "left after the purge: ${left[*]}"
-dpkg-query -W -f='${Status}' korvo 2>/dev/null | grep -q 'installed' && fail "korvo is still known to dpkg as installed"
+present korvo && fail "dpkg still has korvo: $(dpkg-query -W -f='${Status}' korvo)"
 
 snapshot "$player/.local/share/korvo" "$player/.local/state/korvo" | diff "$work/test-player-before.txt" - >&2 ||
   fail "the purge changed the player's data"
