@@ -52,3 +52,16 @@ web:
 serve: web
 	@echo "Korvo Snake at http://localhost:8000/ (Ctrl+C stops the server)"
 	cd $(WEB_BUILD) && python3 -m http.server 8000 --bind 127.0.0.1
+
+# The Debian package (debhelper, dh with CMake): $(BUILD)/deb/korvo_VERSION-1_ARCH.deb, the source
+# package beside it, and lintian's word on both. deb-check builds it twice under different
+# conditions and compares the packages byte for byte.
+.PHONY: deb deb-check
+deb:
+	scripts/deps deb
+	scripts/build-deb $(BUILD)/deb
+	lintian --fail-on error,warning $(BUILD)/deb/*.changes
+
+deb-check:
+	scripts/deps deb
+	tests/deb/reproducible.sh $(BUILD)/deb-check

@@ -42,6 +42,20 @@ target_sources(korvo_host_sdl PRIVATE ${CMAKE_BINARY_DIR}/generated/window_icon.
 
 # ---- Install ---------------------------------------------------------------------------------------
 set(KORVO_DESKTOP_FILE ${CMAKE_SOURCE_DIR}/dist/${korvo_app_id}.desktop)
+# A package that puts the programs where a desktop's PATH may not reach (Debian's /usr/games) has the
+# entry start korvo-launch by its installed path; `make install` leaves it to PATH.
+option(KORVO_DESKTOP_FULL_PATH "The desktop entry starts korvo-launch by its installed path" OFF)
+if(KORVO_DESKTOP_FULL_PATH)
+  file(READ ${KORVO_DESKTOP_FILE} desktop_entry)
+  string(REPLACE "\nExec=korvo-launch\n" "\nExec=${CMAKE_INSTALL_FULL_BINDIR}/korvo-launch\n" full_path_entry
+         "${desktop_entry}")
+  if(full_path_entry STREQUAL desktop_entry)
+    message(FATAL_ERROR "${KORVO_DESKTOP_FILE} has no line Exec=korvo-launch for KORVO_DESKTOP_FULL_PATH to change")
+  endif()
+  set(KORVO_DESKTOP_FILE ${CMAKE_BINARY_DIR}/${korvo_app_id}.desktop)
+  file(CONFIGURE OUTPUT ${KORVO_DESKTOP_FILE} CONTENT "${full_path_entry}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/dist/${korvo_app_id}.desktop)
+endif()
 set(KORVO_METAINFO_FILE ${CMAKE_SOURCE_DIR}/dist/${korvo_app_id}.metainfo.xml)
 install(TARGETS korvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} PERMISSIONS ${KORVO_PROGRAM_PERMISSIONS})
 install(PROGRAMS dist/korvo-launch DESTINATION ${CMAKE_INSTALL_BINDIR} PERMISSIONS ${KORVO_PROGRAM_PERMISSIONS})
