@@ -180,7 +180,11 @@ present korvo && fail "dpkg still has korvo: $(dpkg-query -W -f='${Status}' korv
 
 snapshot "$player/.local/share/korvo" "$player/.local/state/korvo" | diff "$work/test-player-before.txt" - >&2 ||
   fail "the purge changed the player's data"
-snapshot "${player_dirs[@]}" | diff "$work/player-before.txt" - >&2 || fail "the test changed $HOME's korvo data"
+# The real player's data: nothing there may be changed or removed. Files that appear meanwhile are
+# another program's (a game played on this machine during the test), not the package's.
+snapshot "${player_dirs[@]}" >"$work/player-after.txt"
+changed=$(LC_ALL=C comm -23 <(LC_ALL=C sort "$work/player-before.txt") <(LC_ALL=C sort "$work/player-after.txt"))
+[ -z "$changed" ] || fail "the test changed or removed $HOME's korvo data: $changed"
 # Packages that another developer's apt installs meanwhile are only reported; a package removed or
 # changed fails the test (for this test removes and changes nothing).
 dpkg-query -W -f='${binary:Package} ${Version} ${Status}\n' >"$work/packages-after.txt"
