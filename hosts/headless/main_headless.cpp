@@ -339,6 +339,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "korvo-headless: the recorded session ended with status %d at %llu ms, this run with %d\n",
                  recordedExit, (unsigned long long)recordedExitMs, outcome.exitCode);
+  if (const headless::TimedFileEvent* unused = check.nextUnused(); unused != nullptr && !outcome.stopped)
+    std::fprintf(stderr,
+                 "korvo-headless: the run ended without the recording's file operation at %llu ms (%s)\n",
+                 (unsigned long long)unused->timeMs, headless::DescribeFileEvent(unused->event).c_str());
   // Standard output is a courtesy: a failed write there (no reader) changes nothing else.
   if (pc::machine.videoMode == 0x03) {
     std::fputs(pc::TextScreenUtf8(isatty(STDOUT_FILENO)).c_str(), stdout);
