@@ -69,6 +69,10 @@ Command ParseVerifyArgs(const std::vector<std::string>& args, Options* options, 
       i++;
       continue;
     }
+    if (arg == "-") {
+      *error = "--verify reads files, not standard input";
+      return Command::kBad;
+    }
     if (arg.size() > 1 && arg[0] == '-') {
       *error =
           "\"" + arg + "\" is not an option of --verify (a file whose name starts with - is ./" + arg + ")";

@@ -36,7 +36,10 @@ std::string Json(const std::string& text) {
       out += static_cast<char>(c);
       i++;
     } else {
-      const size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+      const size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                            : c >= 0xE0 && c <= 0xEF ? 3
+                            : c >= 0xF0 && c <= 0xF4 ? 4
+                                                     : 0;
       bool valid = length > 0 && i + length <= text.size();
       for (size_t k = 1; valid && k < length; k++) valid = (static_cast<uint8_t>(text[i + k]) & 0xC0) == 0x80;
       if (valid && length == 3) {
