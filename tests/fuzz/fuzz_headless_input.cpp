@@ -84,8 +84,8 @@ void CheckArgs(const std::string& text) {
     case headless::Command::kRun:
       Require(error.empty(), "no message when accepted");
       Require(options.startHundredths < 24u * 60 * 60 * 100, "the time of day is before midnight");
-      for (const std::string* file :
-           {&options.script, &options.screen, &options.text, &options.speaker, &options.wav, &options.record}) {
+      for (const std::string* file : {&options.script, &options.screen, &options.text, &options.speaker,
+                                      &options.wav, &options.record}) {
         bool named = false;
         for (const std::string& a : args) named |= a == *file;
         Require(file->empty() || named, "a file name comes from the arguments");

@@ -75,7 +75,8 @@ void CheckRead(const std::string& text) {
     Require(f.timeMs >= previous, "file results in time order");
     previous = f.timeMs;
     std::vector<headless::ScriptLine> back;
-    Require(headless::ParseScript(headless::FileLineText(f.timeMs, f.event), &back, &error), "a file line reads back");
+    Require(headless::ParseScript(headless::FileLineText(f.timeMs, f.event), &back, &error),
+            "a file line reads back");
     Require(back.size() == 1 && back[0].timeMs == f.timeMs && Same(back[0].operation, f.event),
             "a file line reads back the same");
   }
