@@ -58,7 +58,7 @@ bool ReplayCheck::Answer(pc::FileEvent& event) {
   divergence_ = "at " + std::to_string(nowMs) + " ms the program " + DescribeFileEvent(event) +
                 "; the recording " +
                 (recorded == nullptr ? std::string("has no more file operations")
-                                     : "has it " + DescribeFileEvent(recorded->event) + " at " +
+                                     : "says it " + DescribeFileEvent(recorded->event) + " at " +
                                            std::to_string(recorded->timeMs) + " ms");
   if (onDiverge) onDiverge(divergence_);
   return AnswerFromMemory(event);

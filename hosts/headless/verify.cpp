@@ -166,10 +166,12 @@ std::string ReportText(const VerifyReport& r) {
   if (!r.detail.empty()) out += ": " + r.detail;
   out += "\n";
   if (r.format > 0)
-    out += "  recorded by korvo " + r.recordedBy + " (format " + std::to_string(r.format) + ")";
+    out += "  recorded by korvo " + r.recordedBy + " (format " + std::to_string(r.format) + "); checked";
+  else if (r.ran)
+    out += "  a script without a recording's header; checked";
   else
-    out += "  a script without a recording's header";
-  out += "; checked by korvo-headless " + r.checkedBy + "\n";
+    out += "  checked";
+  out += " by korvo-headless " + r.checkedBy + "\n";
   out += "  sha256 " + r.sha256 + "\n";
   if (!r.ran) return out;
   for (size_t i = 0; i < r.games.size(); i++) {
