@@ -168,6 +168,13 @@ int VerifyFiles(const VerifyOptions& options, const std::string& version) {
   std::vector<Job> running;
   // Processor time is the child's own limit; the wall clock also counts a child that waits.
   const uint64_t wallLimitMs = 2000ull * options.timeLimitS + 1000;
+  // One short check here first: what the libraries bind on first use (and the pages that brings in)
+  // is then bound in every child from the start, instead of again in each.
+  {
+    const VerifyReport warm =
+        VerifyRecording("# korvo recording 2, korvo 0\n10 exit 124\n", version, RunRecording);
+    Render(warm, options.json);
+  }
   std::fflush(stdout);
 
   // Reports are printed in the order of the files, each as soon as those before it are.

@@ -425,7 +425,7 @@ recordings)
     # Cut after each line, the recording replays up to that line: the same speaker changes until then
     # and the same screen at its time; then it ends as a script that ran out (124), or with the
     # program's own end.
-    local body n cut t
+    local body n cut t upto
     body=$(grep -vc '^#' "$recording")
     for n in $(seq 1 "$body"); do
       { grep '^#' "$recording"; grep -v '^#' "$recording" | head -n "$n"; } >"$work/cut.replay"
@@ -445,8 +445,12 @@ recordings)
         cmp -s "$work/full-shot.png" "$work/cut-shot.png" || fail "$why: cut after line $n, the screen at $t ms differs"
       fi
       rm -f "$work/full-shot.png" "$work/cut-shot.png"
-      diff <(awk -v t="$t" '$1 + 0 <= t' "$work/speaker-cut.txt") \
-           <(awk -v t="$t" '$1 + 0 <= t' "$work/speaker-replayed.txt") >/dev/null ||
+      # Cut after a file line, the replay stops at the program's next file operation, which the cut took
+      # away: what the program did after it in the same millisecond is not compared.
+      upto='$1 + 0 <= t'
+      [[ $(tail -n 2 "$work/cut.replay" | head -n 1) == *" file "* ]] && upto='$1 + 0 < t'
+      diff <(awk -v t="$t" "$upto" "$work/speaker-cut.txt") \
+           <(awk -v t="$t" "$upto" "$work/speaker-replayed.txt") >/dev/null ||
         fail "$why: cut after line $n, the speaker changes until $t ms differ"
     done
     echo "$why: $(grep -vc '^#' "$recording") lines, $(wc -l <"$work/frames.log") frames, $(wc -l <"$work/speaker-window.txt") speaker changes replayed exactly"
