@@ -51,8 +51,11 @@ done
 # One check at a time, so that each figure is one process and one replay.
 echo "cost of one check by the recording's length (--jobs 1, the mean of $((count / 100 > 10 ? count / 100 : 10)) files):"
 n=$((count / 100 > 10 ? count / 100 : 10))
-for minutes in 0 1 5 20 60; do
-  if [ "$minutes" = 0 ]; then
+for minutes in none 0 1 5 20 60; do
+  if [ "$minutes" = none ]; then
+    # A file refused at its first line: the process alone, no program run.
+    printf 'x\n' >"$work/len.replay"
+  elif [ "$minutes" = 0 ]; then
     # The shortest run there is: the program starts and the session ends at once. What it costs is the
     # process and the start of the program, with next to no replay.
     printf '# korvo recording 2, korvo 1.0.0\n# time 12:00:00.00\n10 exit 124\n' >"$work/len.replay"
@@ -62,5 +65,7 @@ for minutes in 0 1 5 20 60; do
   rm -rf "$work/len" && mkdir -p "$work/len"
   for i in $(seq 1 "$n"); do cp "$work/len.replay" "$work/len/$i.replay"; done
   s=$(seconds "$headless" --verify "$work"/len/*.replay --jobs 1)
-  echo "  $minutes min of play ($(wc -c <"$work/len.replay") bytes): $(awk -v n="$n" -v s="$s" 'BEGIN { printf "%.2f", 1000 * s / n }') ms a file"
+  what="$minutes min of play"
+  [ "$minutes" = none ] && what="a file refused at once"
+  echo "  $what ($(wc -c <"$work/len.replay") bytes): $(awk -v n="$n" -v s="$s" 'BEGIN { printf "%.2f", 1000 * s / n }') ms a file"
 done
