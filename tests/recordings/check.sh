@@ -6,22 +6,29 @@
 # committing them).
 set -uo pipefail
 headless=${1:?usage: check.sh KORVO_HEADLESS [FOLDER]}
-folder=${2:-$(dirname "$0")}
-cd "$folder" || exit 1
+[[ $headless == /* ]] || headless=$PWD/$headless
+folder=$(cd "${2:-$(dirname "$0")}" && pwd) || exit 1
 shopt -s nullglob
+cd "$folder" || exit 1
 recordings=(*.replay)
 [ ${#recordings[@]} -gt 0 ] || { echo "check.sh: no recordings in $folder" >&2; exit 1; }
+# The checks run in a copy of the folder, which must hold nothing more afterwards: --verify writes
+# nothing, a Top.dat least of all.
+work=$(mktemp -d "${TMPDIR:-/tmp}/korvo-recordings.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cp "${recordings[@]}" "$work/"
+cd "$work" || exit 1
 failed=0
 all=""
 for r in "${recordings[@]}"; do
-  expected=${r%.replay}.verify
+  expected=$folder/${r%.replay}.verify
   report=$("$headless" --verify "$r")
   status=$?
   if [ "${KORVO_UPDATE_GOLDEN:-}" = 1 ]; then
     printf '%s\n' "$report" >"$expected"
-    echo "check.sh: wrote $expected"
+    echo "check.sh: wrote ${expected#"$folder"/}"
   elif [ ! -f "$expected" ]; then
-    echo "check.sh: $r has no $expected: KORVO_UPDATE_GOLDEN=1 $0 $headless makes it" >&2
+    echo "check.sh: $r has no ${expected#"$folder"/}: KORVO_UPDATE_GOLDEN=1 $0 $headless makes it" >&2
     failed=1
   elif ! diff -u "$expected" <(printf '%s\n' "$report"); then
     echo "check.sh: the report of $r differs from $expected" >&2
@@ -42,5 +49,7 @@ if ! diff -u <(printf '%s' "$all") <(printf '%s\n' "$together") >/dev/null; then
   diff -u <(printf '%s' "$all") <(printf '%s\n' "$together") | head -20 >&2
   failed=1
 fi
+extra=$(ls -A | grep -v '\.replay$')
+[ -z "$extra" ] || { echo "check.sh: the checks wrote $extra" >&2; failed=1; }
 [ $failed = 0 ] && echo "check.sh: ${#recordings[@]} recordings, every report as expected"
 exit $failed
