@@ -210,7 +210,7 @@ TEST_F(Proofs, ManyFilesReportInTheirOrderAndTheStatusIsZeroOnlyWhenAllVerified)
 
 // A crafted recording that would run for hours ends as "exceeds a limit", and so does one that needs
 // more memory than allowed; the other files of the run are checked as usual.
-TEST_F(Proofs, LimitsEndACheckWithoutEndingTheRun) {
+TEST_F(Proofs, ATimeLimitEndsACheckWithoutEndingTheRun) {
   // The program is kept busy for 24 hours of machine time: a key held down on the menu moves its bar
   // eleven times a second.
   WriteFile(dir_ / "long.replay", "100 down down\n86400000 down up\n86400000 exit 0\n");
@@ -218,15 +218,19 @@ TEST_F(Proofs, LimitsEndACheckWithoutEndingTheRun) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.rfind("long.replay: exceeds a limit: the check took longer than 1 s\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("proof.replay: verified\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Proofs, AMemoryLimitEndsACheckWithoutEndingTheRun) {
 #if defined(__SANITIZE_ADDRESS__) || defined(KORVO_TEST_SANITIZED)
   GTEST_SKIP() << "the sanitizers' shadow memory leaves no room for an address-space limit";
 #endif
   std::string many = "# korvo recording 2, korvo 1.0.0\n";
   for (int i = 0; i < 400000; i++) many += "10 file close\n";
   WriteFile(dir_ / "big.replay", many);
-  r = Shell("\"$KH\" --verify big.replay --memory-limit 32");
+  const Result r = Shell("\"$KH\" --verify big.replay proof.replay --memory-limit 32");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.rfind("big.replay: exceeds a limit: the check needed more than 32 MiB\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\nproof.replay: "), std::string::npos) << "the next file is still checked: " << r.out;
 }
 
 }  // namespace

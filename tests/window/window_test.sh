@@ -527,6 +527,20 @@ recordings)
   [ "$(grep -vc '^#' "$work/taken-over.replay")" -gt "$n" ] || fail "no live lines after the takeover"
   compare_replay "$work/taken-over.replay" "taken over"
 
+  # A keys-only recording (the first format) plays in an empty folder kept in memory: the committed
+  # game sets a record of 126 over no Top.dat, and the player's own Top.dat of 500 stays as it was.
+  rm -rf "$work/state" "$work/window" && mkdir -p "$work/window"
+  printf '\xf4\x01\0\0' >"$work/window/Top.dat"
+  cp "$work/window/Top.dat" "$work/Top.dat.player"
+  title_suffix=' \(replay at 16x\)' start_korvo --replay "$(dirname "$farewells")/../docs/recordings/game.replay" --speed 16
+  shows "$work/closing.png" 15 --rows 0 31
+  xdotool key space
+  wait_exit "$korvo_pid" 15
+  [ "$status" -eq 0 ] || fail "exit status $status after replaying the keys-only game, wanted 0"
+  cmp -s "$work/Top.dat.player" "$work/window/Top.dat" || fail "the keys-only replay changed the player's Top.dat"
+  sessions=("$work"/state/korvo/replays/[0-9]*.replay)
+  grep -q ' file write 7E000000$' "${sessions[0]}" || fail "the replay's recording lacks the record's save of 126"
+
   # Ctrl-Break, from the menu after a held key moved its bar, recorded to a file of our choosing.
   rm -f "$work/Top.dat.seed" "$work/window/Top.dat"
   start_korvo --record "$work/break.replay"
