@@ -318,9 +318,10 @@ int main(int argc, char** argv) {
   std::vector<headless::TimedFileEvent> files;
   for (const headless::ScriptLine& line : lines)
     if (line.kind == headless::ScriptLine::kFile) files.push_back({line.timeMs, line.operation});
-  headless::ReplayCheck check(std::move(files), headless::HoldsFileResults(header));
+  const bool fed = headless::HoldsFileResults(header, files);
+  headless::ReplayCheck check(std::move(files), fed);
   HeadlessFiles fileLayer;
-  if (headless::HoldsFileResults(header)) {
+  if (fed) {
     headless::StopOnDivergence(check);
     fileLayer.answers = &check;
   }

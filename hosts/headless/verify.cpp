@@ -74,7 +74,9 @@ std::string RunEnding(const RunEnd& end) {
 
 }  // namespace
 
-bool HoldsFileResults(const RecordingHeader& header) { return header.format >= kRecordingFormat; }
+bool HoldsFileResults(const RecordingHeader& header, const std::vector<TimedFileEvent>& files) {
+  return header.format >= kRecordingFormat || !files.empty();
+}
 
 bool ReadRecording(const std::string& text, Recording* recording, std::string* error) {
   *recording = Recording{};
@@ -115,7 +117,7 @@ VerifyReport VerifyRecording(const std::string& text, const std::string& checked
   report.claimedCode = recording.exitCode;
   report.claimedMs = recording.exitMs;
 
-  ReplayCheck check(recording.files, HoldsFileResults(recording.header));
+  ReplayCheck check(recording.files, HoldsFileResults(recording.header, recording.files));
   report.end = run(recording, check);
   report.ran = true;
   check.Finish(report.end.endUs);

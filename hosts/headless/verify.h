@@ -25,9 +25,9 @@ struct Recording {
 };
 // False, with "line N: ..." (or "in the header: ...") in *error.
 bool ReadRecording(const std::string& text, Recording* recording, std::string* error);
-// Whether a replay takes its file results from the recording (format 2 on), or the files are those
-// of the place it runs in (a script, a keys-only recording).
-bool HoldsFileResults(const RecordingHeader& header);
+// Whether a replay takes its file results from the recording (format 2 on, or any script with file
+// lines), or the files are those of the place it runs in (a script, a keys-only recording).
+bool HoldsFileResults(const RecordingHeader& header, const std::vector<TimedFileEvent>& files);
 
 // How a run of the program ended.
 struct RunEnd {

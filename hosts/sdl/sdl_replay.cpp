@@ -29,8 +29,8 @@ bool LoadReplay(const std::string& path, Replay* replay, std::string* error) {
     return false;
   }
   replay->startHundredths = recording.startHundredths;
+  replay->holdsFiles = headless::HoldsFileResults(recording.header, recording.files);
   replay->files = std::move(recording.files);
-  replay->holdsFiles = headless::HoldsFileResults(recording.header);
   const std::vector<headless::ScriptLine>& lines = recording.lines;
   std::vector<ReplayInput>& inputs = replay->inputs;
   inputs.clear();

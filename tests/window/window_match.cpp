@@ -151,8 +151,8 @@ int Frames(const char* recordingPath, const char* logPath) {
   headless::StopOnMissingKey(true);
   headless::ScheduleScript(read.lines, nullptr);
   // The recording's file results, as korvo-headless and the window's replay give them.
-  headless::ReplayCheck files(read.files, headless::HoldsFileResults(read.header));
-  if (headless::HoldsFileResults(read.header)) {
+  headless::ReplayCheck files(read.files, headless::HoldsFileResults(read.header, read.files));
+  if (headless::HoldsFileResults(read.header, read.files)) {
     headless::StopOnDivergence(files);
     pc::SetFileHost(&files);
   }
