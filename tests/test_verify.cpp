@@ -123,12 +123,13 @@ TEST_F(Proofs, AReplayThatLeavesItsFileResultsStopsThereAndSaysWhere) {
   EXPECT_NE(r.err.find("stopped: the replay left its recording: at "), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir_ / "empty" / "Top.dat"));
   // A recorded save the run never makes is said too.
-  WriteFile(dir_ / "empty" / "t.replay", std::regex_replace(Proof(), std::regex("24914 exit 0\n"),
-                                                            "24914 file close\n24914 exit 0\n"));
+  WriteFile(dir_ / "empty" / "t.replay",
+            std::regex_replace(Proof(), std::regex("24914 exit 0\n"), "24914 file close\n24914 exit 0\n"));
   const Result unused = Shell("cd empty && \"$KH\" --script t.replay");
   EXPECT_EQ(unused.status, 0);
-  EXPECT_NE(unused.err.find("the run ended without the recording's file operation at 24914 ms (closed the file)"),
-            std::string::npos)
+  EXPECT_NE(
+      unused.err.find("the run ended without the recording's file operation at 24914 ms (closed the file)"),
+      std::string::npos)
       << unused.err;
 }
 
