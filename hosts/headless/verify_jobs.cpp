@@ -213,7 +213,14 @@ int VerifyFiles(const VerifyOptions& options, const std::string& version) {
     while (running.size() < jobs && next < count) {
       int pipeFds[2];
       const pid_t pid = pipe2(pipeFds, O_CLOEXEC) == 0 ? fork() : -2;
-      if (pid == -2 && !running.empty()) break;  // out of descriptors: wait for a check to end
+      if (pid < 0 && !running.empty()) {
+        // Out of descriptors or processes: try again when a check has ended.
+        if (pid == -1) {
+          close(pipeFds[0]);
+          close(pipeFds[1]);
+        }
+        break;
+      }
       if (pid == 0) {
         close(pipeFds[0]);
         Child(options.files[next], options, version, pipeFds[1]);
