@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "platform/file_host.h"
 #include "platform/machine.h"
 #include "platform/machine_state.h"
 
@@ -33,8 +35,18 @@ enum DosError : uint16_t {
   kWriteProtected = 150,  // 150 + critical error 0: the disk is write-protected
 };
 
+// The error the operation under way gave, for a host that watches (see file_host.h).
+uint16_t operationError = 0;
+pc::FileHost* fileHost = nullptr;
+
+// A file the host answers for: no descriptor of the disk's.
+constexpr int kHostFile = -2;
+
 // A failure replaces whatever error was pending; a success leaves it standing.
-void Fail(uint16_t code) { machine.ioError = code; }
+void Fail(uint16_t code) {
+  machine.ioError = code;
+  operationError = code;
+}
 
 uint16_t DosCode(int error, bool writing) {
   switch (error) {
@@ -205,10 +217,7 @@ int CreateTemporary(const std::string& path, std::string* temporary) {
   return -1;
 }
 
-}  // namespace
-
-void FileOpenExisting(DosFile& file, const char* path) {
-  if (file.open) FileClose(file);
+void DiskOpenExisting(DosFile& file, const char* path) {
   IgnoreFileSizeSignal();
   RemoveAbandonedTemporaries(path);
   if (Refused(path)) return Fail(kAccessDenied);
@@ -226,8 +235,7 @@ void FileOpenExisting(DosFile& file, const char* path) {
   Adopt(file, fd);
 }
 
-void FileCreate(DosFile& file, const char* path) {
-  if (file.open) FileClose(file);
+void DiskCreate(DosFile& file, const char* path) {
   IgnoreFileSizeSignal();
   struct stat old;
   const bool replacing = stat(path, &old) == 0;
@@ -258,22 +266,25 @@ void FileCreate(DosFile& file, const char* path) {
   Adopt(file, fd);
 }
 
-void FileRead(DosFile& file, void* buffer, uint16_t count) {
-  if (!file.open) return Fail(kFileNotOpen);
+// Gives the number of bytes that came, which stay in the buffer even when the read falls short.
+size_t DiskRead(DosFile& file, void* buffer, uint16_t count) {
   auto* at = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < count) {
     ssize_t n = read(file.descriptor, at + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(DosCode(errno, false));
+    if (n < 0) {
+      Fail(DosCode(errno, false));
+      return done;
+    }
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
   if (done < count) Fail(kDiskReadError);  // what came stays in the buffer
+  return done;
 }
 
-void FileWrite(DosFile& file, const void* buffer, uint16_t count) {
-  if (!file.open) return Fail(kFileNotOpen);
+void DiskWrite(DosFile& file, const void* buffer, uint16_t count) {
   auto* at = static_cast<const uint8_t*>(buffer);
   size_t done = 0;
   while (done < count) {
@@ -287,9 +298,7 @@ void FileWrite(DosFile& file, const void* buffer, uint16_t count) {
   if (done < count) Fail(kDiskWriteError);
 }
 
-void FileClose(DosFile& file) {
-  if (!file.open) return Fail(kFileNotOpen);
-  file.open = false;
+void DiskClose(DosFile& file) {
   if (pc::CreatedFile* created = CreatedWith(file.descriptor)) {
     created->used = false;
     if (uint16_t error = Commit(file.descriptor, *created)) Fail(error);
@@ -298,7 +307,95 @@ void FileClose(DosFile& file) {
   if (close(file.descriptor) != 0 && errno != EINTR) Fail(DosCode(errno, true));
 }
 
+// Each operation is offered to the host first; what the program got is shown to it after.
+bool Answered(pc::FileEvent& event) {
+  operationError = 0;
+  if (fileHost == nullptr || !fileHost->Answer(event)) return false;
+  if (event.error != 0) Fail(event.error);
+  return true;
+}
+
+pc::FileEvent Event(pc::FileOp op, std::string name = {}, uint16_t count = 0, std::string bytes = {}) {
+  pc::FileEvent event;
+  event.op = op;
+  event.name = std::move(name);
+  event.count = count;
+  event.bytes = std::move(bytes);
+  return event;
+}
+
+void Show(pc::FileEvent& event) {
+  if (fileHost == nullptr) return;
+  event.error = operationError;
+  fileHost->Took(event);
+}
+
+}  // namespace
+
+void FileOpenExisting(DosFile& file, const char* path) {
+  if (file.open) FileClose(file);
+  pc::FileEvent event = Event(pc::FileOp::kOpen, path);
+  if (Answered(event)) {
+    if (event.error == 0) Adopt(file, kHostFile);
+  } else {
+    DiskOpenExisting(file, path);
+  }
+  Show(event);
+}
+
+void FileCreate(DosFile& file, const char* path) {
+  if (file.open) FileClose(file);
+  pc::FileEvent event = Event(pc::FileOp::kCreate, path);
+  if (Answered(event)) {
+    if (event.error == 0) Adopt(file, kHostFile);
+  } else {
+    DiskCreate(file, path);
+  }
+  Show(event);
+}
+
+void FileRead(DosFile& file, void* buffer, uint16_t count) {
+  pc::FileEvent event = Event(pc::FileOp::kRead, {}, count);
+  if (Answered(event)) {
+    // Never more than was asked for, whatever the host says.
+    if (event.bytes.size() > count) event.bytes.resize(count);
+    if (!event.bytes.empty()) std::memcpy(buffer, event.bytes.data(), event.bytes.size());
+  } else if (!file.open) {
+    Fail(kFileNotOpen);
+  } else {
+    event.bytes.assign(static_cast<const char*>(buffer), DiskRead(file, buffer, count));
+  }
+  Show(event);
+}
+
+void FileWrite(DosFile& file, const void* buffer, uint16_t count) {
+  pc::FileEvent event =
+      Event(pc::FileOp::kWrite, {}, count, std::string(static_cast<const char*>(buffer), count));
+  if (!Answered(event)) {
+    if (file.open)
+      DiskWrite(file, buffer, count);
+    else
+      Fail(kFileNotOpen);
+  }
+  Show(event);
+}
+
+void FileClose(DosFile& file) {
+  pc::FileEvent event = Event(pc::FileOp::kClose);
+  if (Answered(event)) {
+    file.open = false;
+  } else if (!file.open) {
+    Fail(kFileNotOpen);
+  } else {
+    file.open = false;
+    DiskClose(file);
+  }
+  Show(event);
+}
+
 namespace pc {
+
+void SetFileHost(FileHost* host) { fileHost = host; }
 
 // At the end of the program a file still being created is dropped: its old version stays.
 void AbandonOpenFiles() {

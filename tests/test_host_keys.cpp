@@ -83,6 +83,12 @@ TEST(HostKeys, NamesAndUsagesAgreeAndNoTwoKeysShareAPcKey) {
   std::map<pc::PcKey, int> keys;
   for (const hostkeys::PhysicalKey& k : hostkeys::AllKeys()) {
     SCOPED_TRACE(k.usage);
+    if (k.usage == hostkeys::kNoUsage) {
+      // Break has no place of its own: it is Pause with Ctrl down.
+      EXPECT_EQ(k.key, hostkeys::PcKeyForUsage(hostkeys::kPauseUsage, true));
+      keys[k.key]++;
+      continue;
+    }
     EXPECT_TRUE(usages.insert(k.usage).second) << "usage listed twice";
     EXPECT_EQ(hostkeys::PcKeyForUsage(k.usage, false), k.key);
     if (k.code) {
@@ -96,7 +102,7 @@ TEST(HostKeys, NamesAndUsagesAgreeAndNoTwoKeysShareAPcKey) {
   keys.erase(0x2B);
   for (const auto& [key, count] : keys) EXPECT_EQ(count, 1) << std::hex << key;
   EXPECT_EQ(hostkeys::AllKeys().size(),
-            104u + 1 + 1 + 1 - 1);  // 104 keys less Pause, the 102nd, SysRq, the alias
+            104u + 1 + 1 + 1 + 1);  // 104 keys, the 102nd, SysRq, the alias, Break
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ TEST(KeyNames, EveryNameIsOneKeyAndReadsBackInAScript) {
 TEST(RecordingHeader, StatesFormatVersionAndTimeAndRejectsOtherFormats) {
   headless::RecordingHeader header;
   std::string error;
-  const std::string text =
-      headless::RecordingHeaderText("1.2.3", headless::TimeOfDayText(5'025'309), "f.replay");
+  const std::string text = headless::RecordingHeaderText("1.2.3", headless::TimeOfDayText(5'025'309),
+                                                         "f.replay", headless::kRecordingFormat);
   ASSERT_TRUE(headless::ReadRecordingHeader(text + "100 esc down\n", &header, &error)) << error;
   EXPECT_EQ(header.format, headless::kRecordingFormat);
   EXPECT_EQ(header.version, "1.2.3");
@@ -47,7 +47,7 @@ TEST(RecordingHeader, StatesFormatVersionAndTimeAndRejectsOtherFormats) {
   EXPECT_EQ(header.format, 0);
   EXPECT_EQ(header.time, "");
   EXPECT_FALSE(headless::ReadRecordingHeader("# note\n# korvo recording 7, korvo 9.0.0\n", &header, &error));
-  EXPECT_EQ(error, "line 2: a recording of format 7 (by korvo 9.0.0); this program reads format 1");
+  EXPECT_EQ(error, "line 2: a recording of format 7 (by korvo 9.0.0); this program reads formats 1 to 2");
 }
 
 // Recordings are read from "run.replay", the name the errors below are checked for.
@@ -77,9 +77,9 @@ TEST_F(RecordingRun, TheHeaderGivesTheStartTimeUnlessTimeIsGiven) {
 }
 
 TEST_F(RecordingRun, AnotherFormatIsRefusedWithFileAndLineAndNothingRuns) {
-  const Result r = Run("# korvo recording 2, korvo 3.0.0\n500 esc press\n", "--screen no.png");
+  const Result r = Run("# korvo recording 3, korvo 3.0.0\n500 esc press\n", "--screen no.png");
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("run.replay: line 1: a recording of format 2"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("run.replay: line 1: a recording of format 3"), std::string::npos) << r.err;
   EXPECT_TRUE(r.out.empty());
   EXPECT_FALSE(fs::exists(dir_ / "no.png"));
 }

@@ -23,7 +23,7 @@ struct Event {
 // that will never come.
 struct Stop {
   uint64_t timeUs;
-  const char* reason;  // "end" or "waiting for a key"
+  std::string reason;  // "end", "waiting for a key", or where a replay left its recording
 };
 
 struct SpeakerChange {

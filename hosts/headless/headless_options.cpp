@@ -15,6 +15,85 @@ unsigned Two(const std::string& s, size_t at) {
   return static_cast<unsigned>(s[at] - '0') * 10 + static_cast<unsigned>(s[at + 1] - '0');
 }
 
+// A whole number from 1 to max, for --jobs and the limits.
+bool ParseCount(const std::string& text, unsigned max, unsigned* value) {
+  if (text.empty() || text.size() > 6) return false;
+  unsigned v = 0;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (v < 1 || v > max) return false;
+  *value = v;
+  return true;
+}
+
+// --verify's arguments: files, and its own options anywhere among them.
+Command ParseVerifyArgs(const std::vector<std::string>& args, Options* options, std::string* error) {
+  struct Number {
+    const char* name;
+    unsigned max;
+    const char* what;
+    bool given;
+    unsigned value;
+  } numbers[] = {{"--jobs", 1024, "checks at once", false, 0},
+                 {"--time-limit", 3600, "seconds of processor time for each recording", false, 0},
+                 {"--memory-limit", 65536, "MiB of memory for each recording", false, 0}};
+  bool verifyGiven = false;
+  for (size_t i = 0; i < args.size(); i++) {
+    const std::string& arg = args[i];
+    if (arg == "--verify" || arg == "--json") {
+      bool& given = arg == "--verify" ? verifyGiven : options->json;
+      if (given) {
+        *error = arg + " is given twice";
+        return Command::kBad;
+      }
+      given = true;
+      continue;
+    }
+    Number* number = nullptr;
+    for (Number& n : numbers)
+      if (arg == n.name) number = &n;
+    if (number != nullptr) {
+      const std::string value = i + 1 < args.size() ? args[i + 1] : "";
+      if (number->given) {
+        *error = arg + " is given twice";
+        return Command::kBad;
+      }
+      if (!ParseCount(value, number->max, &number->value)) {
+        *error = arg + " needs " + number->what + ", 1 to " + std::to_string(number->max) +
+                 (i + 1 < args.size() ? ", not \"" + value + "\"" : "");
+        return Command::kBad;
+      }
+      number->given = true;
+      i++;
+      continue;
+    }
+    if (arg == "-") {
+      *error = "--verify reads files, not standard input";
+      return Command::kBad;
+    }
+    if (arg.size() > 1 && arg[0] == '-') {
+      *error =
+          "\"" + arg + "\" is not an option of --verify (a file whose name starts with - is ./" + arg + ")";
+      return Command::kBad;
+    }
+    if (arg.empty()) {
+      *error = "--verify needs file names, not an empty one";
+      return Command::kBad;
+    }
+    options->verify.push_back(arg);
+  }
+  if (options->verify.empty()) {
+    *error = "--verify needs one or more recordings";
+    return Command::kBad;
+  }
+  if (numbers[0].given) options->jobs = static_cast<int>(numbers[0].value);
+  if (numbers[1].given) options->timeLimitS = numbers[1].value;
+  if (numbers[2].given) options->memoryLimitMiB = numbers[2].value;
+  return Command::kVerify;
+}
+
 }  // namespace
 
 bool ParseTimeOfDay(const std::string& text, uint32_t* hundredths, std::string* error) {
@@ -41,6 +120,14 @@ bool ParseTimeOfDay(const std::string& text, uint32_t* hundredths, std::string* 
 Command ParseArgs(const std::vector<std::string>& args, Options* options, std::string* error) {
   if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) return Command::kHelp;
   if (args.size() == 1 && (args[0] == "-V" || args[0] == "--version")) return Command::kVersion;
+  for (const std::string& arg : args)
+    if (arg == "--verify") return ParseVerifyArgs(args, options, error);
+  for (const char* verifyOnly : {"--json", "--jobs", "--time-limit", "--memory-limit"})
+    for (const std::string& arg : args)
+      if (arg == verifyOnly) {
+        *error = arg + " is for --verify FILE...";
+        return Command::kBad;
+      }
   struct FileOption {
     const char* name;
     std::string* value;
@@ -53,6 +140,7 @@ Command ParseArgs(const std::vector<std::string>& args, Options* options, std::s
       {"--speaker", &options->speaker, "a file name for the speaker log"},
       {"--wav", &options->wav, "a file name for the WAV sound"},
       {"--gif", &options->gif, "a file name for the animated GIF"},
+      {"--record", &options->record, "a file name for the recording"},
   };
   bool scaleGiven = false;
   bool timeGiven = false;

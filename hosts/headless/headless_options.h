@@ -9,13 +9,20 @@
 namespace headless {
 
 struct Options {
-  std::string script, screen, text, speaker, wav, gif;  // empty: not asked for
-  int gifScale = 2;                                     // the GIF is 320N x 240N
-  uint32_t startHundredths = kDefaultStartHundredths;   // the time of day at the start
-  bool timeGiven = false;                               // by --time, over a recording's own
+  std::string script, screen, text, speaker, wav, gif, record;  // empty: not asked for
+  int gifScale = 2;                                             // the GIF is 320N x 240N
+  uint32_t startHundredths = kDefaultStartHundredths;           // the time of day at the start
+  bool timeGiven = false;                                       // by --time, over a recording's own
+
+  // --verify FILE... [--json] [--jobs N] [--time-limit S] [--memory-limit MIB]
+  std::vector<std::string> verify;
+  bool json = false;
+  int jobs = 0;  // 0: one per core
+  unsigned timeLimitS = 60;
+  unsigned memoryLimitMiB = 512;
 };
 
-enum class Command { kRun, kHelp, kVersion, kBad };
+enum class Command { kRun, kVerify, kHelp, kVersion, kBad };
 
 // The arguments after the program's name. kBad leaves what is wrong, and what is expected, in *error.
 Command ParseArgs(const std::vector<std::string>& args, Options* options, std::string* error);

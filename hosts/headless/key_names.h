@@ -1,5 +1,5 @@
 // The names of the PC's keys in scripts and recordings: one word per physical key (set-1 make code),
-// and a few chords. docs/KEYS.md lists them.
+// and a few chords, from the one table of keys. docs/RECORDINGS.md lists them.
 #pragma once
 #include <string>
 #include <vector>
@@ -17,7 +17,7 @@ struct KeyNameEntry {
   const char* name;
   pc::PcKey key;
 };
-// Every single key with its name, in scan-code order.
+// Every single key with its name, in the order of their make codes.
 const std::vector<KeyNameEntry>& AllKeyNames();
 
 }  // namespace headless

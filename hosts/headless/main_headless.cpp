@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,10 +16,13 @@
 #include "hosts/headless/gif_writer.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/headless_options.h"
+#include "hosts/headless/headless_replay.h"
 #include "hosts/headless/media_files.h"
 #include "hosts/headless/recording.h"
 #include "hosts/headless/script.h"
+#include "hosts/headless/verify_jobs.h"
 #include "hosts/shared/speaker_log.h"
+#include "platform/file_host.h"
 #include "platform/host.h"
 #include "platform/screen_image.h"
 #include "platform/speaker_synth.h"
@@ -32,7 +36,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: korvo-headless [--script FILE|-] [--time HH:MM:SS.hh] [--screen FILE.png] [--text FILE]\n"
-    "                      [--speaker FILE] [--wav FILE] [--gif FILE [--gif-scale N]]\n";
+    "                      [--speaker FILE] [--wav FILE] [--gif FILE [--gif-scale N]] [--record FILE]\n"
+    "       korvo-headless --verify FILE... [--json] [--jobs N] [--time-limit S] [--memory-limit MIB]\n";
 constexpr char kHelp[] =
     "Runs Korvo Snake without a window, on virtual time, driven by a script of timed keys; every run\n"
     "of the same script gives the same screens and sounds.\n"
@@ -49,6 +54,15 @@ constexpr char kHelp[] =
     "  --wav FILE           the speaker's sound, 48 kHz\n"
     "  --gif FILE           the run as an animated GIF: a frame per change of the screen\n"
     "  --gif-scale N        the GIF's size, 320N x 240N (1 to 8, default 2)\n"
+    "  --record FILE        the run as a recording: its keys, file results and ending\n"
+    "  --verify FILE...     replay each recording, writing nothing, and say whether it ends as it\n"
+    "                       says (verified, differs, cut short, cannot be read, exceeds a limit),\n"
+    "                       with its games, top score, versions and SHA-256; status 0 only when\n"
+    "                       every file verified\n"
+    "  --json               --verify's reports as one JSON object a line\n"
+    "  --jobs N             recordings checked at once (default: one per core)\n"
+    "  --time-limit S       processor seconds for each recording (default 60)\n"
+    "  --memory-limit MIB   memory for each recording (default 512)\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -152,6 +166,59 @@ void EndBySignal(int signal) {
   raise(signal);
 }
 
+// The run's file layer: a recording's results answer when it holds them, and --record notes every
+// result the program got.
+class HeadlessFiles : public pc::FileHost {
+ public:
+  pc::FileHost* answers = nullptr;
+  bool recording = false;
+  std::vector<std::pair<uint64_t, std::string>> lines;  // machine time (ms), line
+
+  bool Answer(pc::FileEvent& event) override { return answers != nullptr && answers->Answer(event); }
+  void Took(const pc::FileEvent& event) override {
+    if (answers != nullptr) answers->Took(event);
+    if (recording) lines.push_back({HostNowUs() / 1000, headless::FileLineText(HostNowUs() / 1000, event)});
+  }
+};
+
+// The run as a recording of the newest format: the script's key transitions and the file results,
+// in time order, and how it ended (no ending line when the script stopped it).
+std::string RecordingOfRun(const std::vector<headless::ScriptLine>& script,
+                           std::vector<std::pair<uint64_t, std::string>> lines,
+                           const headless::Outcome& outcome, uint64_t endUs, uint32_t startHundredths,
+                           const std::string& path) {
+  std::vector<std::pair<uint64_t, std::string>> keys;
+  auto add = [&](uint64_t ms, const std::vector<pc::PcKey>& chord, bool down) {
+    if (down)
+      for (pc::PcKey k : chord)
+        keys.push_back({ms, std::to_string(ms) + " " + headless::KeyName(k) + " down\n"});
+    else
+      for (auto k = chord.rbegin(); k != chord.rend(); ++k)
+        keys.push_back({ms, std::to_string(ms) + " " + headless::KeyName(*k) + " up\n"});
+  };
+  for (const headless::ScriptLine& line : script) {
+    if (line.kind == headless::ScriptLine::kPress) {
+      add(line.timeMs, line.keys, true);
+      add(line.timeMs + line.holdMs, line.keys, false);
+    } else if (line.kind == headless::ScriptLine::kDown || line.kind == headless::ScriptLine::kUp) {
+      add(line.timeMs, line.keys, line.kind == headless::ScriptLine::kDown);
+    } else if (line.kind == headless::ScriptLine::kClose) {
+      keys.push_back({line.timeMs, std::to_string(line.timeMs) + " close\n"});
+    }
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<uint64_t, std::string>> all;
+  std::merge(keys.begin(), keys.end(), lines.begin(), lines.end(), std::back_inserter(all),
+             [](const auto& a, const auto& b) { return a.first < b.first; });
+  const uint64_t endMs = endUs / 1000;
+  std::string text = headless::RecordingHeaderText(KORVO_VERSION, headless::TimeOfDayText(startHundredths),
+                                                   path, headless::kRecordingFormat);
+  for (const auto& [ms, line] : all)
+    if (ms <= endMs) text += line;
+  if (!outcome.stopped) text += std::to_string(endMs) + " exit " + std::to_string(outcome.exitCode) + "\n";
+  return text;
+}
+
 int Fail(const std::string& message) {
   std::fprintf(stderr, "korvo-headless: %s\n", message.c_str());
   return 2;
@@ -179,14 +246,23 @@ int main(int argc, char** argv) {
     case headless::Command::kBad:
       std::fprintf(stderr, "korvo-headless: %s\n%s", error.c_str(), kUsage);
       return 2;
+    case headless::Command::kVerify: {
+      headless::VerifyOptions verify;
+      verify.files = options.verify;
+      verify.json = options.json;
+      verify.jobs = options.jobs;
+      verify.timeLimitS = options.timeLimitS;
+      verify.memoryLimitMiB = options.memoryLimitMiB;
+      return headless::VerifyFiles(verify, KORVO_VERSION);
+    }
     case headless::Command::kRun:
       break;
   }
   std::vector<headless::ScriptLine> lines;
+  headless::RecordingHeader header;
   if (!options.script.empty()) {
     std::string text;
     if (!ReadScript(options.script, &text, &error)) return Fail(error);
-    headless::RecordingHeader header;
     if (!headless::ReadRecordingHeader(text, &header, &error) || !headless::ParseScript(text, &lines, &error))
       return Fail(options.script + ": " + error);
     // A recording's own start time, unless one is given.
@@ -200,7 +276,8 @@ int main(int argc, char** argv) {
                                      {"--text", &options.text},
                                      {"--speaker", &options.speaker},
                                      {"--wav", &options.wav},
-                                     {"--gif", &options.gif}})
+                                     {"--gif", &options.gif},
+                                     {"--record", &options.record}})
     if (!path->empty() && !pc::CheckOutputPath(*path, &error)) return Fail(std::string(option) + " " + error);
   for (const headless::ScriptLine& line : lines)
     if (line.kind == headless::ScriptLine::kShot && !pc::CheckOutputPath(line.file, &error))
@@ -225,53 +302,48 @@ int main(int argc, char** argv) {
   headless::EchoErrors(true);
   headless::StopOnMissingKey(true);
   std::vector<std::string> failures;
+  headless::ScheduleScript(lines, [&failures](const std::string& file) {
+    std::string why;
+    if (!pc::WritePng(file, pc::RenderScreen(), &why)) failures.push_back(why);
+  });
   int recordedExit = -1;  // a recording's "T exit CODE"
   uint64_t recordedExitMs = 0;
   for (const headless::ScriptLine& line : lines) {
-    const uint64_t us = line.timeMs * 1000;
-    switch (line.kind) {
-      case headless::ScriptLine::kPress:
-        headless::Press(line.timeMs, line.keys, line.holdMs);
-        break;
-      case headless::ScriptLine::kDown:
-        headless::Schedule({us, headless::EventKind::KeyDown, line.keys, {}});
-        break;
-      case headless::ScriptLine::kUp:
-        headless::Schedule({us, headless::EventKind::KeyUp, line.keys, {}});
-        break;
-      case headless::ScriptLine::kShot:
-        headless::CallAt(line.timeMs, [file = line.file, &failures] {
-          std::string why;
-          if (!pc::WritePng(file, pc::RenderScreen(), &why)) failures.push_back(why);
-        });
-        break;
-      case headless::ScriptLine::kEnd:
-        headless::EndAt(line.timeMs);
-        break;
-      case headless::ScriptLine::kClose:
-        headless::CallAt(line.timeMs, [] {
-          pc::AbandonOpenFiles();
-          throw pc::ProgramExit{255};
-        });
-        break;
-      case headless::ScriptLine::kExit:
-        // The session ended at T; a run that goes on past it stops there.
-        headless::Schedule({us + 1, headless::EventKind::End, {}, {}});
-        recordedExit = line.code;
-        recordedExitMs = line.timeMs;
-        break;
-    }
+    if (line.kind != headless::ScriptLine::kExit) continue;
+    recordedExit = line.code;
+    recordedExitMs = line.timeMs;
   }
+  // A recording that holds its file results gets them from there, never from the disk: it replays
+  // the same in any folder and writes no Top.dat.
+  std::vector<headless::TimedFileEvent> files;
+  for (const headless::ScriptLine& line : lines)
+    if (line.kind == headless::ScriptLine::kFile) files.push_back({line.timeMs, line.operation});
+  const bool fed = headless::HoldsFileResults(header, files);
+  headless::ReplayCheck check(std::move(files), fed);
+  HeadlessFiles fileLayer;
+  if (fed) {
+    headless::StopOnDivergence(check);
+    fileLayer.answers = &check;
+  }
+  fileLayer.recording = !options.record.empty();
+  pc::SetFileHost(&fileLayer);
+  const std::vector<headless::ScriptLine> scriptForRecord =
+      fileLayer.recording ? lines : std::vector<headless::ScriptLine>{};
   std::vector<headless::ScriptLine>().swap(lines);  // scheduled: the lines are no longer needed
 
   const headless::Outcome outcome = headless::Run([] { RunProgram(); });
   const uint64_t endUs = HostNowUs();
   if (outcome.stopped)
-    std::fprintf(stderr, "stopped: %s at %llu ms\n", outcome.stop.reason, (unsigned long long)(endUs / 1000));
+    std::fprintf(stderr, "stopped: %s at %llu ms\n", outcome.stop.reason.c_str(),
+                 (unsigned long long)(endUs / 1000));
   if (recordedExit >= 0 && recordedExit != outcome.exitCode)
     std::fprintf(stderr,
                  "korvo-headless: the recorded session ended with status %d at %llu ms, this run with %d\n",
                  recordedExit, (unsigned long long)recordedExitMs, outcome.exitCode);
+  if (const headless::TimedFileEvent* unused = check.nextUnused(); unused != nullptr && !outcome.stopped)
+    std::fprintf(stderr,
+                 "korvo-headless: the run ended without the recording's file operation at %llu ms (%s)\n",
+                 (unsigned long long)unused->timeMs, headless::DescribeFileEvent(unused->event).c_str());
   // Standard output is a courtesy: a failed write there (no reader) changes nothing else.
   if (pc::machine.videoMode == 0x03) {
     std::fputs(pc::TextScreenUtf8(isatty(STDOUT_FILENO)).c_str(), stdout);
@@ -292,6 +364,12 @@ int main(int argc, char** argv) {
       failures.push_back(error);
   }
   if (!options.gif.empty() && !gif.Finish(endUs, &error)) failures.push_back(options.gif + ": " + error);
+  if (!options.record.empty() &&
+      !pc::WriteTextFile(options.record,
+                         RecordingOfRun(scriptForRecord, std::move(fileLayer.lines), outcome, endUs,
+                                        options.startHundredths, options.record),
+                         &error))
+    failures.push_back(error);
   for (const std::string& f : failures) std::fprintf(stderr, "korvo-headless: %s\n", f.c_str());
   // An output that could not be written makes the run a failure; the program's own status is said.
   if (!failures.empty())

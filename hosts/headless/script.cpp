@@ -1,6 +1,8 @@
 // Parses korvo-headless scripts: "T KEY press [MS]", "T KEY down", "T KEY up", "T shot FILE", "T end",
-// and in recordings "T close" and "T exit CODE".
+// and in recordings "T close", "T exit CODE" and "T file ...".
 #include "hosts/headless/script.h"
+
+#include "hosts/headless/recording.h"
 
 #include <cctype>
 #include <sstream>
@@ -62,6 +64,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
         return fail("\"exit\" needs the exit status, 0 to 255");
       line.kind = ScriptLine::kExit;
       line.code = static_cast<int>(code);
+    } else if (w[1] == "file") {
+      std::string why;
+      if (!ParseFileWords({w.begin() + 2, w.end()}, &line.operation, &why)) return fail(why);
+      line.kind = ScriptLine::kFile;
     } else if (w[1] == "shot") {
       if (w.size() != 3) return fail("\"shot\" needs one file name");
       line.kind = ScriptLine::kShot;

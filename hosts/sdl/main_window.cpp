@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "hosts/headless/replay_check.h"
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/sdl_recorder.h"
@@ -35,8 +36,9 @@ constexpr char kHelp[] =
     "  -V, --version     show the version and exit\n"
     "  --print-config    show the settings in effect, as a settings file, and exit\n"
     "  --record FILE     record the session to FILE instead of the replay directory\n"
-    "  --replay FILE     play a recording (the player's keys wait); when it runs out, the game\n"
-    "                    goes on live, and this session's recording starts with the replayed part\n"
+    "  --replay FILE     play a recording (the player's keys wait; its file results come from the\n"
+    "                    recording, so Top.dat is left alone); when it runs out, the game goes on\n"
+    "                    live, and this session's recording starts with the replayed part\n"
     "  --speed X         the replay's speed, 0.25 to 16 (default 1)\n"
     "\n"
     "Keys of the game:\n"
@@ -161,6 +163,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvo: not recording this session: %s\n", error.c_str());
   }
   sdlhost::WatchInput(sdlhost::RecordKey, sdlhost::RecordClose);
+  // A replay's file results come from the recording until the player takes over: what the replayed
+  // session read and wrote never touches the player's own Top.dat.
+  headless::ReplayCheck replayFiles(std::move(replay.files), replay.holdsFiles);
+  replayFiles.onDiverge = [](const std::string& why) {
+    std::fprintf(stderr, "korvo: the replay left its recording (%s); its files stay apart until it ends\n",
+                 why.c_str());
+  };
+  sdlhost::WatchFiles(options.replay.empty() ? nullptr : &replayFiles);
   if (!sdlhost::Start(&error)) {
     std::fprintf(stderr, "korvo: cannot open a window: %s; korvo-headless runs the game without one\n",
                  error.c_str());
@@ -173,7 +183,8 @@ int main(int argc, char** argv) {
     sdlhost::SetTitle(title);
     sdlhost::SetSpeed(options.speed);
     // When the recording runs out the game goes on live, at its own pace, in the player's hands.
-    sdlhost::StartReplay(std::move(replay.inputs), [] {
+    sdlhost::StartReplay(std::move(replay.inputs), [&replayFiles] {
+      replayFiles.StopAnswering();
       sdlhost::SetSpeed(1);
       sdlhost::SetTitle("");
     });

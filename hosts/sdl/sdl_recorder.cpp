@@ -18,6 +18,8 @@
 
 #include "hosts/headless/key_names.h"
 #include "hosts/headless/recording.h"
+#include "platform/file_host.h"
+#include "platform/host.h"
 #include "records/top_score.h"
 
 namespace sdlhost {
@@ -89,7 +91,24 @@ void KeepNewest() {
   }
 }
 
+// The recorder as the machine's file host, with a replay's answers in front of the disk.
+class WindowFiles : public pc::FileHost {
+ public:
+  headless::ReplayCheck* replay = nullptr;
+  bool Answer(pc::FileEvent& event) override { return replay != nullptr && replay->Answer(event); }
+  void Took(const pc::FileEvent& event) override {
+    if (replay != nullptr) replay->Took(event);
+    Write(headless::FileLineText(HostNowUs() / 1000, event));
+  }
+};
+WindowFiles windowFiles;
+
 }  // namespace
+
+void WatchFiles(headless::ReplayCheck* replay) {
+  windowFiles.replay = replay;
+  pc::SetFileHost(&windowFiles);
+}
 
 std::string ReplayDirectory() {
   const char* state = std::getenv("XDG_STATE_HOME");
@@ -133,7 +152,8 @@ bool StartRecording(const std::string& file, uint32_t startHundredths, const std
     path.clear();
     return false;
   }
-  Write(headless::RecordingHeaderText(version, headless::TimeOfDayText(startHundredths), path));
+  Write(headless::RecordingHeaderText(version, headless::TimeOfDayText(startHundredths), path,
+                                      headless::kRecordingFormat));
   if (automatic) KeepNewest();
   return !failed;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hosts/headless/replay_check.h"
 #include "platform/machine_state.h"
 
 namespace sdlhost {
@@ -17,6 +18,9 @@ bool StartRecording(const std::string& path, uint32_t startHundredths, const std
                     std::string* error);
 void RecordKey(uint64_t timeUs, pc::PcKey key, bool down);
 void RecordClose(uint64_t timeUs);
+// The window's file layer from now on: every operation's result is recorded; while a replay plays,
+// replay answers them (never the player's own files). Null: the files are real.
+void WatchFiles(headless::ReplayCheck* replay);
 // The session ended at machine time endUs with the given status. An automatic recording of a session
 // that set a new top score (Top.dat in the working directory) is also kept as record-SCORE-DATE.replay,
 // which nothing removes.

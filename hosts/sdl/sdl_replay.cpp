@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "hosts/headless/headless_host.h"
-#include "hosts/headless/headless_options.h"
-#include "hosts/headless/recording.h"
 #include "hosts/headless/script.h"
+#include "hosts/headless/verify.h"
 
 namespace sdlhost {
 
@@ -22,18 +22,16 @@ bool LoadReplay(const std::string& path, Replay* replay, std::string* error) {
     return false;
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  headless::RecordingHeader header;
-  std::vector<headless::ScriptLine> lines;
+  headless::Recording recording;
   std::string why;
-  if (!headless::ReadRecordingHeader(text, &header, &why) || !headless::ParseScript(text, &lines, &why)) {
+  if (!headless::ReadRecording(text, &recording, &why)) {
     *error = path + ": " + why;
     return false;
   }
-  replay->startHundredths = headless::kDefaultStartHundredths;
-  if (!header.time.empty() && !headless::ParseTimeOfDay(header.time, &replay->startHundredths, &why)) {
-    *error = path + ": in the header: " + why;
-    return false;
-  }
+  replay->startHundredths = recording.startHundredths;
+  replay->holdsFiles = headless::HoldsFileResults(recording.header, recording.files);
+  replay->files = std::move(recording.files);
+  const std::vector<headless::ScriptLine>& lines = recording.lines;
   std::vector<ReplayInput>& inputs = replay->inputs;
   inputs.clear();
   auto add = [&](uint64_t ms, bool close, pc::PcKey key, bool down) {
@@ -63,6 +61,7 @@ bool LoadReplay(const std::string& path, Replay* replay, std::string* error) {
       case headless::ScriptLine::kShot:  // pictures are for korvo-headless
       case headless::ScriptLine::kEnd:   // the recording runs out at its last input either way
       case headless::ScriptLine::kExit:  // the program ends there by itself
+      case headless::ScriptLine::kFile:  // given when the program asks
         break;
     }
   }

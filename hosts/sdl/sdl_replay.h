@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/headless/replay_check.h"
 #include "hosts/sdl/sdl_clock.h"
 
 namespace sdlhost {
@@ -11,6 +12,10 @@ namespace sdlhost {
 struct Replay {
   std::vector<ReplayInput> inputs;  // in the order the headless host would take them
   uint32_t startHundredths;         // the header's time of day, or the headless default
+  // What the program got from its files, given again in place of the player's own; a recording
+  // without them plays in an empty folder kept in memory.
+  std::vector<headless::TimedFileEvent> files;
+  bool holdsFiles = false;
 };
 
 // False, with "FILE: line N: what is wrong" (or why it cannot be read) in *error.

@@ -84,12 +84,16 @@ void CheckArgs(const std::string& text) {
     case headless::Command::kRun:
       Require(error.empty(), "no message when accepted");
       Require(options.startHundredths < 24u * 60 * 60 * 100, "the time of day is before midnight");
-      for (const std::string* file :
-           {&options.script, &options.screen, &options.text, &options.speaker, &options.wav}) {
+      for (const std::string* file : {&options.script, &options.screen, &options.text, &options.speaker,
+                                      &options.wav, &options.record}) {
         bool named = false;
         for (const std::string& a : args) named |= a == *file;
         Require(file->empty() || named, "a file name comes from the arguments");
       }
+      break;
+    case headless::Command::kVerify:
+      Require(error.empty() && !options.verify.empty(), "--verify has files and no message");
+      for (const std::string& f : options.verify) Require(!f.empty() && f[0] != '-', "a file is no option");
       break;
     case headless::Command::kHelp:
     case headless::Command::kVersion:

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds a fuzz target with clang++ and runs it: every file in its corpus once, then a bounded fuzz
 # run on a scratch copy of the corpus (plus its seeds from the tree).
-#   [FUZZ_TARGET=show_image|headless_input] tests/fuzz/run.sh BUILD_DIR SOURCE_DIR [SECONDS] [extra libFuzzer options...]
+#   [FUZZ_TARGET=show_image|headless_input|recording] tests/fuzz/run.sh BUILD_DIR SOURCE_DIR [SECONDS] [extra libFuzzer options...]
 # show_image (the default): the picture decoder, corpus/, seeded with the current assets/*.pcx.
 # headless_input: korvo-headless's script parser and arguments, corpus-headless/, seeded with the
 # golden scripts.
+# recording: --verify's reading of recordings and the replay's file layer, corpus-recording/, seeded
+# with the recordings of tests/recordings and docs/recordings.
 # Exits 77 (reported by CTest as skipped) when clang++ or its fuzzer runtime is missing.
 set -euo pipefail
 
@@ -31,13 +33,27 @@ show_image)
   ;;
 headless_input)
   sources=("$here/fuzz_headless_input.cpp" "$src/hosts/headless/script.cpp" "$src/hosts/headless/key_names.cpp"
+           "$src/hosts/shared/key_table.cpp" "$src/hosts/headless/recording.cpp"
            "$src/hosts/headless/headless_options.cpp")
   headers=("$src/hosts/headless/script.h" "$src/hosts/headless/key_names.h" "$src/hosts/headless/headless_options.h"
-           "$src/hosts/headless/headless_host.h"
-           "$src/platform/machine_state.h" "$src/platform/scan_codes.h")
+           "$src/hosts/headless/headless_host.h" "$src/hosts/shared/key_table.h" "$src/hosts/headless/recording.h"
+           "$src/platform/machine_state.h" "$src/platform/scan_codes.h" "$src/platform/file_host.h")
   corpus=$here/corpus-headless
   seeds=("$src"/tests/golden/*.script)
   max_len=4096
+  ;;
+recording)
+  sources=("$here/fuzz_recording.cpp" "$src/hosts/headless/script.cpp" "$src/hosts/headless/key_names.cpp"
+           "$src/hosts/shared/key_table.cpp" "$src/hosts/headless/recording.cpp"
+           "$src/hosts/headless/headless_options.cpp" "$src/hosts/headless/verify.cpp"
+           "$src/hosts/headless/replay_check.cpp" "$src/hosts/headless/sha256.cpp")
+  headers=("$src/hosts/headless/script.h" "$src/hosts/headless/key_names.h" "$src/hosts/headless/headless_options.h"
+           "$src/hosts/headless/headless_host.h" "$src/hosts/shared/key_table.h" "$src/hosts/headless/recording.h"
+           "$src/hosts/headless/verify.h" "$src/hosts/headless/replay_check.h" "$src/hosts/headless/sha256.h"
+           "$src/platform/machine_state.h" "$src/platform/scan_codes.h" "$src/platform/file_host.h")
+  corpus=$here/corpus-recording
+  seeds=("$src"/tests/recordings/*.replay "$src"/docs/recordings/*.replay)
+  max_len=8192
   ;;
 *)
   echo "run.sh: unknown FUZZ_TARGET $target" >&2

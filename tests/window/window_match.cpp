@@ -25,9 +25,12 @@
 
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/headless_options.h"
+#include "hosts/headless/headless_replay.h"
 #include "hosts/headless/media_files.h"
 #include "hosts/headless/recording.h"
 #include "hosts/headless/script.h"
+#include "hosts/headless/verify.h"
+#include "platform/file_host.h"
 #include "platform/screen_image.h"
 #include "shell/program.h"
 
@@ -138,35 +141,20 @@ int Frames(const char* recordingPath, const char* logPath) {
     std::fprintf(stderr, "window_match: cannot read %s or %s\n", recordingPath, logPath);
     return 2;
   }
-  std::vector<headless::ScriptLine> lines;
-  headless::RecordingHeader header;
+  headless::Recording read;
   std::string error;
-  uint32_t startHundredths = 0;
-  if (!headless::ReadRecordingHeader(recording, &header, &error) ||
-      !headless::ParseScript(recording, &lines, &error)) {
+  if (!headless::ReadRecording(recording, &read, &error)) {
     std::fprintf(stderr, "window_match: %s: %s\n", recordingPath, error.c_str());
     return 2;
   }
-  if (!headless::ParseTimeOfDay(header.time, &startHundredths, &error)) {
-    std::fprintf(stderr, "window_match: %s: the time in its header, %s\n", recordingPath, error.c_str());
-    return 2;
-  }
-  headless::Start(startHundredths);
+  headless::Start(read.startHundredths);
   headless::StopOnMissingKey(true);
-  for (const headless::ScriptLine& line : lines) {
-    const uint64_t us = line.timeMs * 1000;
-    if (line.kind == headless::ScriptLine::kDown)
-      headless::Schedule({us, headless::EventKind::KeyDown, line.keys, {}});
-    if (line.kind == headless::ScriptLine::kUp)
-      headless::Schedule({us, headless::EventKind::KeyUp, line.keys, {}});
-    if (line.kind == headless::ScriptLine::kPress) headless::Press(line.timeMs, line.keys, line.holdMs);
-    if (line.kind == headless::ScriptLine::kClose)
-      headless::CallAt(line.timeMs, [] {
-        pc::AbandonOpenFiles();
-        throw pc::ProgramExit{255};
-      });
-    if (line.kind == headless::ScriptLine::kExit)
-      headless::Schedule({us + 1, headless::EventKind::End, {}, {}});
+  headless::ScheduleScript(read.lines, nullptr);
+  // The recording's file results, as korvo-headless and the window's replay give them.
+  headless::ReplayCheck files(read.files, headless::HoldsFileResults(read.header, read.files));
+  if (headless::HoldsFileResults(read.header, read.files)) {
+    headless::StopOnDivergence(files);
+    pc::SetFileHost(&files);
   }
   struct Frame {
     unsigned long long ms, hash;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end tests of korvo, the real binary, in a private Xvfb display with real key events.
 #   window_test.sh CASE KORVO KORVO_HEADLESS WINDOW_MATCH FAREWELLS [BUILD_DIR]
-# CASE: game-in-window, endings, no-display, arguments, install.
+# CASE: game-in-window, endings, no-display, arguments, install; corpus DIR (not a test: it plays the
+# sessions whose recordings seed tests/recordings/ and writes them to DIR).
 set -uo pipefail
 
 name=$1 korvo=$2 headless=$3 match=$4 farewells=$5 build=${6:-}
@@ -399,35 +400,38 @@ recordings)
 700 esc press
 3000 end" "$work/closing.png"
 
-  # Compares the window's session in $work/window with its recording $1 replayed in $work/replayed.
+  # Compares the window's session in $work/window with its recording $1 replayed in $work/replayed, an
+  # empty folder: the recording holds what the session's file operations gave, so the replay needs no
+  # Top.dat and writes none. The last save it holds is what the window's Top.dat holds (when the
+  # session saved).
   compare_replay() {
     local recording=$1 why=$2
     rm -rf "$work/replayed" && mkdir -p "$work/replayed"
-    [ -f "$work/Top.dat.seed" ] && cp "$work/Top.dat.seed" "$work/replayed/Top.dat"
     (cd "$work/replayed" && "$headless" --script "$recording" --speaker "$work/speaker-replayed.txt" \
        >"$work/replayed.out" 2>"$work/replayed.err")
     local replayed=$?
     [ "$replayed" -eq "$status" ] || fail "$why: the replay ended with $replayed, the window with $status ($(cat "$work/replayed.err"))"
     cmp -s "$work/korvo.out" "$work/replayed.out" || fail "$why: the closing screens differ"
-    if [ -f "$work/window/Top.dat" ] || [ -f "$work/replayed/Top.dat" ]; then
-      cmp "$work/window/Top.dat" "$work/replayed/Top.dat" || fail "$why: Top.dat differs"
+    [ -e "$work/replayed/Top.dat" ] && fail "$why: the replay wrote a Top.dat"
+    local saved
+    saved=$(grep ' file write ' "$recording" | tail -n 1 | cut -d' ' -f4)
+    if [ -n "$saved" ] && [ "${check_window_top:-1}" = 1 ]; then
+      [ "$saved" = "$(od -An -tx1 "$work/window/Top.dat" | tr -d ' \n' | tr a-f A-F)" ] ||
+        fail "$why: the recording's last save, $saved, is not the window's Top.dat"
     fi
-    diff "$work/speaker-window.txt" "$work/speaker-replayed.txt" >/dev/null ||
-      fail "$why: the speaker changes differ: $(diff "$work/speaker-window.txt" "$work/speaker-replayed.txt" | head -5)"
+    "$headless" --verify "$recording" >"$work/verify.out" || fail "$why: $(cat "$work/verify.out")"
     rm -rf "$work/framerun" && mkdir -p "$work/framerun"
-    [ -f "$work/Top.dat.seed" ] && cp "$work/Top.dat.seed" "$work/framerun/Top.dat"
     (cd "$work/framerun" && "$match" --frames "$recording" "$work/frames.log") || fail "$why: the frames differ"
     # Cut after each line, the recording replays up to that line: the same speaker changes until then
     # and the same screen at its time; then it ends as a script that ran out (124), or with the
     # program's own end.
-    local body n cut t
+    local body n cut t upto
     body=$(grep -vc '^#' "$recording")
     for n in $(seq 1 "$body"); do
       { grep '^#' "$recording"; grep -v '^#' "$recording" | head -n "$n"; } >"$work/cut.replay"
       t=$(tail -n 1 "$work/cut.replay" | cut -d' ' -f1)
       echo "$t shot $work/cut-shot.png" >>"$work/cut.replay"
       rm -rf "$work/cutrun" && mkdir -p "$work/cutrun"
-      [ -f "$work/Top.dat.seed" ] && cp "$work/Top.dat.seed" "$work/cutrun/Top.dat"
       (cd "$work/cutrun" && timeout 20 "$headless" --script "$work/cut.replay" --speaker "$work/speaker-cut.txt" \
          >/dev/null 2>"$work/cut.err")
       cut=$?
@@ -436,14 +440,17 @@ recordings)
       { grep '^#' "$recording"; grep -v '^#' "$recording" | awk -v t="$t" '$1 <= t'
         echo "$t shot $work/full-shot.png"; grep -v '^#' "$recording" | awk -v t="$t" '$1 > t'; } >"$work/full.replay"
       rm -rf "$work/fullrun" && mkdir -p "$work/fullrun"
-      [ -f "$work/Top.dat.seed" ] && cp "$work/Top.dat.seed" "$work/fullrun/Top.dat"
       (cd "$work/fullrun" && "$headless" --script "$work/full.replay" >/dev/null 2>&1)
       if [ -f "$work/full-shot.png" ] || [ -f "$work/cut-shot.png" ]; then
         cmp -s "$work/full-shot.png" "$work/cut-shot.png" || fail "$why: cut after line $n, the screen at $t ms differs"
       fi
       rm -f "$work/full-shot.png" "$work/cut-shot.png"
-      diff <(awk -v t="$t" '$1 + 0 <= t' "$work/speaker-cut.txt") \
-           <(awk -v t="$t" '$1 + 0 <= t' "$work/speaker-replayed.txt") >/dev/null ||
+      # Cut after a file line, the replay stops at the program's next file operation, which the cut took
+      # away: what the program did after it in the same millisecond is not compared.
+      upto='$1 + 0 <= t'
+      [[ $(tail -n 2 "$work/cut.replay" | head -n 1) == *" file "* ]] && upto='$1 + 0 < t'
+      diff <(awk -v t="$t" "$upto" "$work/speaker-cut.txt") \
+           <(awk -v t="$t" "$upto" "$work/speaker-replayed.txt") >/dev/null ||
         fail "$why: cut after line $n, the speaker changes until $t ms differ"
     done
     echo "$why: $(grep -vc '^#' "$recording") lines, $(wc -l <"$work/frames.log") frames, $(wc -l <"$work/speaker-window.txt") speaker changes replayed exactly"
@@ -493,7 +500,9 @@ recordings)
   xdotool key space
   wait_exit "$korvo_pid" 15
   [ "$status" -eq 0 ] || fail "exit status $status after replaying Shut Down, wanted 0"
-  compare_replay "$work/shutdown.replay" "replayed in the window"
+  # The player's own Top.dat is not the replayed session's: the replay leaves it as it was.
+  cmp -s "$work/Top.dat.seed" "$work/window/Top.dat" || fail "the replay in the window changed the player's Top.dat"
+  check_window_top=0 compare_replay "$work/shutdown.replay" "replayed in the window"
   sessions=("$work"/state/korvo/replays/[0-9]*.replay)
   diff <(grep -v '^#' "$work/shutdown.replay") <(grep -v '^#' "${sessions[0]}") >/dev/null ||
     fail "the replay's own recording differs: $(diff <(grep -v '^#' "$work/shutdown.replay") <(grep -v '^#' "${sessions[0]}") | head -5)"
@@ -517,6 +526,20 @@ recordings)
     fail "the recording after a takeover does not start with the replayed lines"
   [ "$(grep -vc '^#' "$work/taken-over.replay")" -gt "$n" ] || fail "no live lines after the takeover"
   compare_replay "$work/taken-over.replay" "taken over"
+
+  # A keys-only recording (the first format) plays in an empty folder kept in memory: the committed
+  # game sets a record of 126 over no Top.dat, and the player's own Top.dat of 500 stays as it was.
+  rm -rf "$work/state" "$work/window" && mkdir -p "$work/window"
+  printf '\xf4\x01\0\0' >"$work/window/Top.dat"
+  cp "$work/window/Top.dat" "$work/Top.dat.player"
+  title_suffix=' \(replay at 16x\)' start_korvo --replay "$(dirname "$farewells")/../docs/recordings/game.replay" --speed 16
+  shows "$work/closing.png" 15 --rows 0 31
+  xdotool key space
+  wait_exit "$korvo_pid" 15
+  [ "$status" -eq 0 ] || fail "exit status $status after replaying the keys-only game, wanted 0"
+  cmp -s "$work/Top.dat.player" "$work/window/Top.dat" || fail "the keys-only replay changed the player's Top.dat"
+  sessions=("$work"/state/korvo/replays/[0-9]*.replay)
+  grep -q ' file write 7E000000$' "${sessions[0]}" || fail "the replay's recording lacks the record's save of 126"
 
   # Ctrl-Break, from the menu after a held key moved its bar, recorded to a file of our choosing.
   rm -f "$work/Top.dat.seed" "$work/window/Top.dat"
@@ -546,6 +569,91 @@ recordings)
   [ "$status" -eq 255 ] || fail "exit status $status after closing the window, wanted 255"
   grep -q ' close$' "$work/close.replay" || fail "the recording does not say the window was closed"
   compare_replay "$work/close.replay" "closed window"
+  ;;
+
+corpus)
+  # Real sessions for the corpus of recordings: a record, a pause, Ctrl-Break, a closed window, a
+  # run-time error on a read-only Top.dat. Each is recorded by the window and written to DIR.
+  out=${build:?corpus needs the folder to write the recordings to}
+  mkdir -p "$out"
+  start_display
+  headless_screen "300 end" "$work/menu.png"
+  session() {  # session NAME [Top.dat bytes, printf-style | readonly]
+    rm -rf "$work/window" && mkdir -p "$work/window"
+    case ${2:-} in
+    '') ;;
+    readonly) printf 'c\0\0\0' >"$work/window/Top.dat" && chmod 444 "$work/window/Top.dat" ;;
+    *) printf "$2" >"$work/window/Top.dat" ;;
+    esac
+    start_korvo --record "$work/$1.replay"
+    shows "$work/menu.png" 30
+  }
+  keep() {  # keep NAME: the recording, named for the corpus in its header
+    sed "s|$work/$1.replay|$1.replay|g" "$work/$1.replay" >"$out/$1.replay"
+    echo "$1: $(grep -vc '^#' "$out/$1.replay") lines, status $status"
+  }
+  # A record: Top.dat holds less than any score, so the game that ends sets one, with the fanfare and
+  # the top score screen; then Shut Down.
+  session window-record '\xff\xff\xff\xff'
+  xdotool key Return
+  sleep 0.4
+  xdotool key Up
+  sleep 4
+  xdotool key Return
+  sleep 0.5
+  xdotool key --delay 80 Escape Escape
+  sleep 1
+  xdotool key space
+  wait_exit "$korvo_pid" 15
+  keep window-record
+  # A pause in a game ("Mamma Calling"), a key to go on, Esc to end it, Game Over, Shut Down. The game
+  # looks at the keyboard's last byte once a step, so Enter and Esc are held across a step.
+  hold() { xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; }
+  session window-pause
+  xdotool key Return
+  sleep 0.4
+  hold Return
+  sleep 1.2
+  xdotool key space
+  sleep 0.2
+  hold Escape
+  sleep 1.5
+  xdotool key Return
+  # Esc until the program has left and its closing screen has taken a key.
+  for _ in 1 2 3 4 5 6; do
+    sleep 0.8
+    kill -0 "$korvo_pid" 2>/dev/null || break
+    xdotool key Escape
+  done
+  wait_exit "$korvo_pid" 15
+  keep window-pause
+  # Ctrl-Break on the menu, acted on at Shut Down.
+  session window-ctrl-break '\x10\0\0\0'
+  xdotool key ctrl+Pause
+  sleep 0.3
+  xdotool key --delay 80 Escape Escape
+  wait_exit "$korvo_pid" 10
+  keep window-ctrl-break
+  # The window closed during a game.
+  session window-closed '\x10\0\0\0'
+  xdotool key Return
+  sleep 0.5
+  xdotool key Up
+  sleep 0.3
+  "$match" --close "$window" || fail "could not send the close message"
+  wait_exit "$korvo_pid" 5
+  keep window-closed
+  # Top Score over a read-only Top.dat: the score cannot be read, the save of 99 is refused, and the
+  # program ends with run-time error 005.
+  session window-read-only readonly
+  xdotool key Down
+  sleep 0.2
+  xdotool key Return
+  sleep 1
+  xdotool key space  # the message stays until a key
+  wait_exit "$korvo_pid" 10
+  [ "$status" -eq 5 ] || fail "exit status $status on a read-only Top.dat, wanted 5"
+  keep window-read-only
   ;;
 
 integer-scaling)
