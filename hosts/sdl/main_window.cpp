@@ -113,6 +113,17 @@ uint32_t TimeOfDayHundredths() {
                                now.tv_nsec / 10'000'000);
 }
 
+// The program has ended with code: the recording's last line, no half-made "Top.dat" (an end between
+// platform calls, as by a closed window or a signal, leaves the last one whole), the closing text.
+void EndSession(int code) {
+  sdlhost::FinishRecording(HostNowUs(), code);
+  pc::AbandonOpenFiles();
+  if (pc::machine.videoMode == 0x03) {
+    std::fputs(pc::TextScreenUtf8(isatty(STDOUT_FILENO)).c_str(), stdout);
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +172,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvo: not recording this session: %s\n", error.c_str());
   }
   sdlhost::WatchInput(sdlhost::RecordKey, sdlhost::RecordClose);
+  // The program's status once it has ended; until then a lost display ends it as a closed window.
+  int ended = -1;
+  sdlhost::WhenDisplayLost([&ended] {
+    if (ended < 0) {
+      sdlhost::TakeCloseNow();
+      EndSession(ended = 255);
+    }
+    return sdlhost::Signalled() ? 255 : ended;
+  });
   if (!sdlhost::Start(&error)) {
     std::fprintf(stderr, "korvo: cannot open a window: %s; korvo-headless runs the game without one\n",
                  error.c_str());
@@ -184,13 +204,8 @@ int main(int argc, char** argv) {
   } catch (const pc::ProgramExit& exit) {
     code = exit.code;
   }
-  sdlhost::FinishRecording(HostNowUs(), code);
-  // An end between platform calls (the window closed, a signal) leaves the last "Top.dat" whole.
-  pc::AbandonOpenFiles();
-  if (pc::machine.videoMode == 0x03) {
-    std::fputs(pc::TextScreenUtf8(isatty(STDOUT_FILENO)).c_str(), stdout);
-    std::fflush(stdout);
-  }
+  EndSession(code);
+  ended = code;
   // The closing screen (or a run-time error's message) stays until the player has read it; an end by
   // Ctrl-Break, a closed window or a signal is immediate.
   if (code != 255 && !sdlhost::Interrupted()) sdlhost::HoldLastScreen();

@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 #include <semaphore.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +50,25 @@ bool presentedOnce = false;
 uint64_t changeSeenUs = pc::kNever;  // when a pump first saw a change not yet shown
 bool closeRequested = false;
 uint64_t lastWaitWallUs = 0;  // when the machine last waited, on the wall clock
+// The stretch of machine time the machine waits in now; null between waits.
+const Stretch* waitingIn = nullptr;
+std::function<int()> endForLostDisplay;
+
+struct Waiting {
+  explicit Waiting(const Stretch& stretch) { waitingIn = &stretch; }
+  ~Waiting() { waitingIn = nullptr; }
+  Waiting(const Waiting&) = delete;
+  Waiting& operator=(const Waiting&) = delete;
+};
+
+// Inside Xlib, which may be neither returned to nor unwound through: the session ends here.
+[[noreturn]] void DisplayLost(const char* display) {
+  std::fprintf(stderr, "korvo: the display %s went away; the game ends as if its window were closed\n",
+               display && *display ? display : "(unnamed)");
+  const int code = endForLostDisplay ? endForLostDisplay() : 255;
+  std::fflush(nullptr);
+  _exit(code);
+}
 
 // Signals: the handler only sets the flag and posts the semaphore; a watcher thread then pushes an SDL
 // event, which wakes a wait on the event queue (SDL_PushEvent is not safe inside a handler).
@@ -306,7 +326,21 @@ bool Start(std::string* error) {
       std::fprintf(stderr, "korvo: cannot write the timing log %s\n", path);
   }
   OpenLogs();
+  WatchDisplay(DisplayLost);
   return true;
+}
+
+void WhenDisplayLost(std::function<int()> endSession) { endForLostDisplay = std::move(endSession); }
+
+void TakeCloseNow() {
+  QueueClose();
+  // The close goes in as TakeInput or CloseNow would take it (after the keys that came before it),
+  // and its exception is caught here, before it could reach a caller that is not ours.
+  try {
+    if (waitingIn) TakeInput(*waitingIn);
+    CloseNow();
+  } catch (const pc::ProgramExit&) {
+  }
 }
 
 void HoldLastScreen() {
@@ -390,6 +424,7 @@ void HostPump() {
 // meanwhile goes in at the machine time its arrival stands for.
 void HostSleepUntil(uint64_t deadlineUs) {
   const Stretch stretch{MachineUs(), deadlineUs};
+  const Waiting waiting(stretch);
   CatchUp();
   for (;;) {
     PumpEvents();
@@ -422,6 +457,7 @@ void HostAwaitInput(uint64_t keyboardDeadlineUs) {
   // A replay's next input ends the idle wait at its own time, as the headless host's next event does.
   const uint64_t deadlineUs = std::min(keyboardDeadlineUs, NextReplayUs());
   const Stretch stretch{MachineUs(), deadlineUs};
+  const Waiting waiting(stretch);
   lastWaitWallUs = WallUs();
   PumpEvents();
   if (TakeInput(stretch)) return;
