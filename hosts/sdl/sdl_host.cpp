@@ -4,6 +4,7 @@
 #include "hosts/sdl/sdl_host.h"
 
 #include <SDL2/SDL.h>
+#include <pthread.h>
 #include <semaphore.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -34,8 +35,12 @@
 namespace sdlhost {
 namespace {
 
-// The longest one wait on the event queue blocks; past it the pump looks at the flags again.
-constexpr int kMaxBlockMs = 50;
+// A wait with nothing due sleeps on the event queue for at most this long: SDL keeps the screensaver
+// away only in its pumps, at most every 30 s. An event, a signal (through the watcher's event) or
+// anything the host has set a time for ends a wait earlier.
+constexpr uint64_t kLongestSleepUs = 10'000'000;
+// The test pad's file is read in each pump; while it is on, waits end this often to read it.
+constexpr uint64_t kTestPadReadUs = 50'000;
 // Below this much time to a deadline the wait is a plain sleep to the deadline, no longer on events.
 constexpr uint64_t kFineWaitUs = 2000;
 // A change that only pumps have seen (the program neither waits nor reads keys) still shows after this.
@@ -89,6 +94,7 @@ void OnSignal(int) {
 }
 
 void WatchSignals() {
+  pthread_setname_np(pthread_self(), "korvo-signals");
   while (!stopping.load()) {
     if (sem_wait(&wakeSemaphore) != 0) continue;
     if (stopping.load()) break;
@@ -226,6 +232,19 @@ void HandleEvent(const SDL_Event& e) {
 
 bool Away() { return WindowAway(CurrentSettings().pauseOnFocusLoss); }
 
+// The wall time by which the host itself has something to do, whatever the machine waits for.
+uint64_t HostDueUs(uint64_t nowUs) {
+  return std::min(nowUs + (TestPadOn() ? kTestPadReadUs : kLongestSleepUs), AudioSleepDueUs());
+}
+
+// Milliseconds for SDL_WaitEventTimeout until the wall time wakeUs, at least 1 (0 would not wait).
+int WaitMsUntil(uint64_t wakeUs) {
+  const uint64_t now = WallUs();
+  return wakeUs <= now
+             ? 1
+             : static_cast<int>(std::min<uint64_t>((wakeUs - now + 999) / 1000, kLongestSleepUs / 1000));
+}
+
 // While the window is away the whole machine stands still: its clock stops, keys held are let go, the
 // speaker's sound stops; it goes on where it was when the window comes back.
 void StandStillWhileAway() {
@@ -234,7 +253,8 @@ void StandStillWhileAway() {
   PauseAudio(true);
   while (Away() && !closeRequested && !signalled) {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, kMaxBlockMs) && !IsPadInput(e)) HandleEvent(e);
+    // Nothing is due while the machine stands still (the sound is off); only the window's return.
+    if (SDL_WaitEventTimeout(&e, WaitMsUntil(WallUs() + kLongestSleepUs)) && !IsPadInput(e)) HandleEvent(e);
   }
   ResumeClock();
   PauseAudio(false);
@@ -286,7 +306,7 @@ void BlockUntil(uint64_t wakeUs) {
   if (now >= wakeUs) return;
   const uint64_t remaining = wakeUs - now;
   if (remaining > kFineWaitUs) {
-    const uint64_t ms = std::min<uint64_t>((remaining - 1000) / 1000, kMaxBlockMs);
+    const uint64_t ms = std::min<uint64_t>((remaining - 1000) / 1000, kLongestSleepUs / 1000);
     SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
   } else {
     std::this_thread::sleep_for(std::chrono::microseconds(remaining));
@@ -349,7 +369,7 @@ void HoldLastScreen() {
   while (!signalled && !closeRequested) {
     AudioIdle(WallUs());
     SDL_Event e;
-    if (!SDL_WaitEventTimeout(&e, kMaxBlockMs)) continue;
+    if (!SDL_WaitEventTimeout(&e, WaitMsUntil(HostDueUs(WallUs())))) continue;
     switch (e.type) {
       case SDL_QUIT:
         return;
@@ -433,7 +453,7 @@ void HostSleepUntil(uint64_t deadlineUs) {
     const uint64_t now = WallUs();
     if (now >= endUs) break;
     if (PresentIfTime(now, endUs, stretch)) continue;
-    uint64_t wake = std::min(endUs, now + kMaxBlockMs * 1000);
+    uint64_t wake = std::min(endUs, HostDueUs(now));
     const uint64_t next = NextPresentUs();
     if (next > now && next + refreshUs + kFineWaitUs <= endUs && FrameChanged()) wake = std::min(wake, next);
     BlockUntil(wake);
@@ -470,7 +490,7 @@ void HostAwaitInput(uint64_t keyboardDeadlineUs) {
   if (now < endUs && !pc::KeyboardInputPending()) {
     uint64_t wake = endUs;
     if (FrameChanged()) wake = std::min(wake, NextPresentUs());
-    BlockUntil(std::min(wake, now + kMaxBlockMs * 1000));
+    BlockUntil(std::min(wake, HostDueUs(now)));
     PumpEvents();
     if (TakeInput(stretch)) return;
   }
