@@ -4,13 +4,17 @@
 #include "hosts/sdl/sdl_host.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <sys/prctl.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -35,12 +39,14 @@
 namespace sdlhost {
 namespace {
 
-// A wait with nothing due sleeps on the event queue for at most this long: SDL keeps the screensaver
-// away only in its pumps, at most every 30 s. An event, a signal (through the watcher's event) or
-// anything the host has set a time for ends a wait earlier.
-constexpr uint64_t kLongestSleepUs = 10'000'000;
+// A wait with nothing due sleeps for at most this long: SDL looks for game controllers plugged in, and
+// keeps the screensaver away, only when it pumps events (its own waits pump every 3 s). An event, a
+// signal or anything the host has set a time for ends a wait earlier.
+constexpr uint64_t kLongestSleepUs = 3'000'000;
 // The test pad's file is read in each pump; while it is on, waits end this often to read it.
 constexpr uint64_t kTestPadReadUs = 50'000;
+// How often a wait ends to let SDL read an attached game controller (SDL_NumJoysticks() > 0).
+constexpr uint64_t kPadPollUs = 10'000;
 // Below this much time to a deadline the wait is a plain sleep to the deadline, no longer on events.
 constexpr uint64_t kFineWaitUs = 2000;
 // A change that only pumps have seen (the program neither waits nor reads keys) still shows after this.
@@ -88,9 +94,16 @@ bool swallowed[SDL_NUM_SCANCODES];  // host keys (fullscreen) whose release the 
 
 FILE* timingLog = nullptr;
 
+// Also written by the handler: it ends a wait on the display's connection (WaitOnDisplay) at once.
+int wakePipe[2] = {-1, -1};
+int wakeTimer = -1;  // a CLOCK_MONOTONIC timerfd (the steady clock's), for WaitOnDisplay
+
 void OnSignal(int) {
   signalled = 1;
   sem_post(&wakeSemaphore);
+  const int saved = errno;
+  if (wakePipe[1] >= 0) (void)!write(wakePipe[1], "", 1);
+  errno = saved;
 }
 
 void WatchSignals() {
@@ -299,12 +312,39 @@ bool PresentIfTime(uint64_t nowUs, uint64_t deadlineUs, const Stretch& stretch) 
   return true;
 }
 
+// On X11, one sleep to the microsecond on the display's connection, the signals' pipe and a timer,
+// where SDL's wait counts in milliseconds and needs a plain sleep after it for the rest: a timed wait
+// then wakes once. (The timer is a timerfd: poll's own timeout may end up to a thousandth of its length
+// late.) SDL's events are pumped first, so none waits in its queue or in Xlib's. With a controller
+// attached SDL must poll it (its own wait would then wake every millisecond): every 10 ms. False where
+// this cannot be done (another display system).
+bool WaitOnDisplay(uint64_t wakeUs) {
+  const int connection = DisplayConnection();
+  if (connection < 0 || wakePipe[0] < 0 || wakeTimer < 0) return false;
+  SDL_PumpEvents();
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+  if (SDL_NumJoysticks() > 0) wakeUs = std::min(wakeUs, WallUs() + kPadPollUs);
+  itimerspec at{};
+  const uint64_t atUs = WallEpochUs() + wakeUs;
+  at.it_value = {static_cast<time_t>(atUs / 1'000'000), static_cast<long>(atUs % 1'000'000 * 1000)};
+  if (timerfd_settime(wakeTimer, TFD_TIMER_ABSTIME, &at, nullptr) != 0) return false;
+  pollfd waitFor[3] = {{connection, POLLIN, 0}, {wakePipe[0], POLLIN, 0}, {wakeTimer, POLLIN, 0}};
+  poll(waitFor, 3, -1);
+  char drain[16];
+  while (read(wakePipe[0], drain, sizeof drain) > 0) {
+  }
+  uint64_t expired;
+  (void)!read(wakeTimer, &expired, sizeof expired);
+  return true;
+}
+
 // Blocks until about wakeUs: on the event queue (an event ends it early), then a plain sleep for the
 // last stretch, so a deadline is met within a fraction of a millisecond without spinning.
 void BlockUntil(uint64_t wakeUs) {
   const uint64_t now = WallUs();
   if (now >= wakeUs) return;
   const uint64_t remaining = wakeUs - now;
+  if (WaitOnDisplay(wakeUs)) return;
   if (remaining > kFineWaitUs) {
     const uint64_t ms = std::min<uint64_t>((remaining - 1000) / 1000, kLongestSleepUs / 1000);
     SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
@@ -329,6 +369,8 @@ bool Start(std::string* error) {
   SetAudioVolume(settings.mute ? 0 : settings.volume);
 
   sem_init(&wakeSemaphore, 0, 0);
+  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+  wakeTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
   stopping = false;
   watcher = std::thread(WatchSignals);
   struct sigaction action {};
@@ -412,6 +454,10 @@ void Stop() {
   std::signal(SIGTERM, SIG_DFL);
   std::signal(SIGHUP, SIG_DFL);
   sem_destroy(&wakeSemaphore);
+  for (int* fd : {&wakePipe[0], &wakePipe[1], &wakeTimer}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
   if (timingLog) std::fclose(timingLog);
   timingLog = nullptr;
   CloseLogs();

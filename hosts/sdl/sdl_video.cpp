@@ -563,6 +563,13 @@ void WatchDisplay(void (*lost)(const char* display)) {
   if (x11) dlclose(x11);
 }
 
+int DisplayConnection() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!video || !SDL_GetWindowWMInfo(video->window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+  return ConnectionNumber(info.info.x11.display);
+}
+
 uint64_t RefreshPeriodUs() {
   SDL_DisplayMode mode;
   const int display = SDL_GetWindowDisplayIndex(video->window);
