@@ -79,8 +79,8 @@ wakeups=$work/wakeups
   echo "|---|---|---|---|---|---|---|---|---|---|"
 } >"$table"
 {
-  echo "| program | menu | game | Game Over | Top Score | closing screen |"
-  echo "|---|---|---|---|---|---|"
+  echo "| program | menu | game | hidden after a sound | Game Over | Top Score | closing screen |"
+  echo "|---|---|---|---|---|---|---|"
 } >"$wakeups"
 threads=$work/threads
 : >"$threads"
@@ -134,7 +134,16 @@ for korvo in "${programs[@]}"; do
   # The screens that wait for a key. Esc ends the game (no score, so no record): the buzz, then Game
   # Over, measured once the audio device has had its 3 s of silence and closed; Enter goes to the menu,
   # Down and Enter show the top score; Enter again, then Esc and Esc reach the closing screen.
+  # Hidden (unmapped, as a minimised window is without a window manager) just after the buzz (it
+  # comes about 0.8 s after the Esc), while the audio device is still open: the machine stands still;
+  # then back for Game Over.
   xdotool key Escape
+  sleep 1.5
+  xdotool windowunmap "$window"
+  sleep 1
+  read -r away_wake away_cpu away_threads < <(idle "$pid" "$wait_s")
+  xdotool windowmap --sync "$window"
+  xdotool windowfocus --sync "$window"
   sleep 5
   read -r over_wake over_cpu over_threads < <(idle "$pid" "$wait_s")
   xdotool key Return
@@ -162,12 +171,13 @@ for korvo in "${programs[@]}"; do
        { prev = $3; prevlen = $2 - $1 }' "$log"
   echo "| $korvo | $first | $menu_cpu % | $menu_x % | $game_cpu % | $game_x % | $peak | $alive ($turn turns) |" \
        "$(stats "$run/period") ms | $(stats "$run/late") ms |" >>"$table"
-  echo "| $korvo | $menu_wake ($menu_cpu %) | $game_wake | $over_wake ($over_cpu %) | $top_wake ($top_cpu %) |" \
-       "$closing_wake ($closing_cpu %) |" >>"$wakeups"
+  echo "| $korvo | $menu_wake ($menu_cpu %) | $game_wake | $away_wake ($away_cpu %) | $over_wake ($over_cpu %) |" \
+       "$top_wake ($top_cpu %) | $closing_wake ($closing_cpu %) |" >>"$wakeups"
   {
     echo "$korvo"
     echo "  menu: $menu_threads"
     echo "  game: $game_threads"
+    echo "  hidden after a sound: $away_threads"
     echo "  Game Over: $over_threads"
     echo "  Top Score: $top_threads"
     echo "  closing screen: $closing_threads"

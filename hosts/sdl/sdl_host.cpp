@@ -1,6 +1,6 @@
 // The SDL host: the pumps that take input and present the screen, waits paced by the wall clock (the
-// machine clock itself is in sdl_clock.cpp), SIGINT, SIGTERM and SIGHUP, and the optional log of waits
-// for the timing bench.
+// machine clock itself is in sdl_clock.cpp), SIGINT, SIGTERM and SIGHUP, a display that goes away, and
+// the optional log of waits for the timing bench.
 #include "hosts/sdl/sdl_host.h"
 
 #include <SDL2/SDL.h>
@@ -72,8 +72,11 @@ struct Waiting {
   Waiting& operator=(const Waiting&) = delete;
 };
 
-// Inside Xlib, which may be neither returned to nor unwound through: the session ends here.
+// Inside Xlib, which may be neither returned to nor unwound through: the session ends here. The end
+// touches no display (a second break, were it to, ends the process at once).
 [[noreturn]] void DisplayLost(const char* display) {
+  static bool ending = false;
+  if (std::exchange(ending, true)) _exit(255);
   std::fprintf(stderr, "korvo: the display %s went away; the game ends as if its window were closed\n",
                display && *display ? display : "(unnamed)");
   const int code = endForLostDisplay ? endForLostDisplay() : 255;
@@ -81,8 +84,9 @@ struct Waiting {
   _exit(code);
 }
 
-// Signals: the handler only sets the flag and posts the semaphore; a watcher thread then pushes an SDL
-// event, which wakes a wait on the event queue (SDL_PushEvent is not safe inside a handler).
+// Signals: the handler only sets the flag, posts the semaphore and writes to the pipe; a watcher thread
+// then pushes an SDL event, which wakes a wait on the event queue (SDL_PushEvent is not safe inside a
+// handler), and the pipe wakes a wait on the display's connection.
 volatile std::sig_atomic_t signalled = 0;
 sem_t wakeSemaphore;
 std::thread watcher;
@@ -94,9 +98,9 @@ bool swallowed[SDL_NUM_SCANCODES];  // host keys (fullscreen) whose release the 
 
 FILE* timingLog = nullptr;
 
-// Also written by the handler: it ends a wait on the display's connection (WaitOnDisplay) at once.
 int wakePipe[2] = {-1, -1};
-int wakeTimer = -1;  // a CLOCK_MONOTONIC timerfd (the steady clock's), for WaitOnDisplay
+int wakeTimer = -1;          // a CLOCK_MONOTONIC timerfd (the steady clock's), for WaitOnDisplay
+int displayConnection = -1;  // the X server's connection, or -1
 
 void OnSignal(int) {
   signalled = 1;
@@ -319,8 +323,7 @@ bool PresentIfTime(uint64_t nowUs, uint64_t deadlineUs, const Stretch& stretch) 
 // attached SDL must poll it (its own wait would then wake every millisecond): every 10 ms. False where
 // this cannot be done (another display system).
 bool WaitOnDisplay(uint64_t wakeUs) {
-  const int connection = DisplayConnection();
-  if (connection < 0 || wakePipe[0] < 0 || wakeTimer < 0) return false;
+  if (displayConnection < 0 || wakePipe[0] < 0 || wakeTimer < 0) return false;
   SDL_PumpEvents();
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
   if (SDL_NumJoysticks() > 0) wakeUs = std::min(wakeUs, WallUs() + kPadPollUs);
@@ -328,7 +331,7 @@ bool WaitOnDisplay(uint64_t wakeUs) {
   const uint64_t atUs = WallEpochUs() + wakeUs;
   at.it_value = {static_cast<time_t>(atUs / 1'000'000), static_cast<long>(atUs % 1'000'000 * 1000)};
   if (timerfd_settime(wakeTimer, TFD_TIMER_ABSTIME, &at, nullptr) != 0) return false;
-  pollfd waitFor[3] = {{connection, POLLIN, 0}, {wakePipe[0], POLLIN, 0}, {wakeTimer, POLLIN, 0}};
+  pollfd waitFor[3] = {{displayConnection, POLLIN, 0}, {wakePipe[0], POLLIN, 0}, {wakeTimer, POLLIN, 0}};
   poll(waitFor, 3, -1);
   char drain[16];
   while (read(wakePipe[0], drain, sizeof drain) > 0) {
@@ -338,8 +341,9 @@ bool WaitOnDisplay(uint64_t wakeUs) {
   return true;
 }
 
-// Blocks until about wakeUs: on the event queue (an event ends it early), then a plain sleep for the
-// last stretch, so a deadline is met within a fraction of a millisecond without spinning.
+// Blocks until about wakeUs, or until an event comes: on X11 in one sleep (WaitOnDisplay); elsewhere
+// on SDL's event queue, then a plain sleep for the last stretch, so a deadline is met within a
+// fraction of a millisecond without spinning.
 void BlockUntil(uint64_t wakeUs) {
   const uint64_t now = WallUs();
   if (now >= wakeUs) return;
@@ -371,6 +375,7 @@ bool Start(std::string* error) {
   sem_init(&wakeSemaphore, 0, 0);
   if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
   wakeTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  displayConnection = DisplayConnection();
   stopping = false;
   watcher = std::thread(WatchSignals);
   struct sigaction action {};
@@ -458,6 +463,7 @@ void Stop() {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
+  displayConnection = -1;
   if (timingLog) std::fclose(timingLog);
   timingLog = nullptr;
   CloseLogs();
