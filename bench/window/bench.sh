@@ -4,12 +4,13 @@
 #   bench/window/bench.sh [KORVO...]            (default: build/korvo)
 #   MENU_S=20 GAME_S=30 WAIT_S=10 FIRST_PICTURE=build/bench/first_picture bench/window/bench.sh OLD/korvo build/korvo
 # For each program: the time from its start to its first picture (first_picture), the process's CPU
-# time (utime + stime from /proc/PID/stat, all threads) and the X server's while the menu waits, then
-# while a game at level 9 runs with the snake steered in a square by xdotool, the peak resident memory
-# (VmHWM) and the game's step periods from KORVO_TIMING_LOG; then the wakeups a second (voluntary
-# context switches of every thread, /proc/PID/task/*/status) on each screen that waits for a key: the
-# menu, Game Over, Top Score and the closing screen. Set SDL_RENDER_DRIVER to measure another renderer.
-# Prints tables; nothing here passes or fails.
+# time (the run time of its threads, /proc/PID/task/*/schedstat) and the X server's while the menu
+# waits, then while a game at level 9 runs with the snake steered in a square by xdotool, the peak
+# resident memory (VmHWM) and the game's step periods from KORVO_TIMING_LOG; then the wakeups a second
+# (voluntary context switches of every thread, /proc/PID/task/*/status) and the CPU on each screen that
+# waits for a key: the menu, the window hidden just after a sound, Game Over, Top Score and the
+# closing screen. Set SDL_RENDER_DRIVER to measure another renderer. Prints tables; nothing here passes
+# or fails.
 set -euo pipefail
 
 menu_s=${MENU_S:-20}
@@ -30,9 +31,19 @@ pids+=($xvfb)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-tick=$(getconf CLK_TCK)
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-percent() { awk -v t="$1" -v s="$2" -v hz="$tick" 'BEGIN { printf "%.2f", 100 * t / hz / s }'; }
+# CPU time: "TID NANOSECONDS" for each thread of process $1 (the run time of /proc/PID/task/*/schedstat,
+# finer than the 10 ms clock ticks of /proc/PID/stat), then the share of a core taken since such a list
+# $2 was made, over $3 seconds (a thread started meanwhile counts from 0; one that ended is left out).
+cpu_times() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    awk -v tid="${t##*/}" '{ print tid, $1 }' "$t/schedstat" 2>/dev/null || true
+  done
+}
+cpu_since() {
+  cpu_times "$1" | awk -v s="$3" 'NR == FNR { before[$1] = $2; next } { ns += $2 - before[$1] }
+                                   END { printf "%.3f", 100 * ns / 1e9 / s }' "$2" -
+}
 # A step is a 54 ms wait; the log's machine times may put its length a microsecond either side.
 is_step='function step(d) { return d >= 53990 && d <= 54010 }'
 steps() { awk "$is_step"' step($2 - $1)' "$1" | wc -l; }
@@ -56,14 +67,14 @@ rates() {
 }
 # Wakeups and CPU of process $1 over $2 seconds while it waits: "WAKEUPS/S CPU% (THREADS)".
 idle() {
-  local pid=$1 seconds=$2 a
+  local pid=$1 seconds=$2 cpu r
   switches "$pid" >"$run/sw-a"
-  a=$(ticks "$pid")
+  cpu_times "$pid" >"$run/cpu-a"
   sleep "$seconds"
+  cpu=$(cpu_since "$pid" "$run/cpu-a" "$seconds")
   switches "$pid" >"$run/sw-b"
-  local r
   r=$(rates "$run/sw-a" "$run/sw-b" "$seconds")
-  echo "${r%% *} $(percent $(($(ticks "$pid") - a)) "$seconds") ${r#"${r%% *}"}"
+  echo "${r%% *} $cpu ${r#"${r%% *}"}"
 }
 stats() {  # median, 99th percentile, max of a column of numbers
   sort -n "$1" | awk '{ v[NR] = $1 } END { m = v[int((NR + 1) / 2)]; p = v[int(NR * 0.99 + 0.999)];
@@ -92,6 +103,7 @@ for korvo in "${programs[@]}"; do
   # An empty settings folder: the defaults, whatever the machine's own settings say.
   # Recordings (where sessions are recorded) go to the scratch folder too.
   (cd "$run" && XDG_CONFIG_HOME="$run" XDG_STATE_HOME="$run/state" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null KORVO_TIMING_LOG=$log \
+     KORVO_SPEAKER_LOG="$run/speaker.log" \
      "$first_picture" 30 "$korvo" >"$run/first" 2>"$run/err" </dev/null)
   pid=$(sed -n 's/^pid: //p' "$run/first")
   pids+=($pid)
@@ -100,17 +112,17 @@ for korvo in "${programs[@]}"; do
   xdotool windowfocus --sync "$window"
 
   sleep 2  # start-up (renderer, audio) is not the menu's idle cost
-  xa=$(ticks "$xvfb")
+  cpu_times "$xvfb" >"$run/x-a"
   read -r menu_wake menu_cpu menu_threads < <(idle "$pid" "$menu_s")
-  xb=$(ticks "$xvfb")
-  menu_x=$(percent $((xb - xa)) "$menu_s")
+  menu_x=$(cpu_since "$xvfb" "$run/x-a" "$menu_s")
 
   # The game: right for 8 steps, up 16, then a square of 8-cell sides (left, down, right, up ...) clear
   # of the walls and of the first food, which is never eaten, so no sound or growth changes the steps.
   xdotool key Return
   start_ms=$(date +%s%3N)
   switches "$pid" >"$run/sw-a"
-  a=$(ticks "$pid") xa=$(ticks "$xvfb")
+  cpu_times "$pid" >"$run/cpu-a"
+  cpu_times "$xvfb" >"$run/x-a"
   turn_at=8
   turns=(Up Left Down Right)
   turn=0
@@ -122,9 +134,8 @@ for korvo in "${programs[@]}"; do
     fi
     sleep 0.01
   done
-  b=$(ticks "$pid") xb=$(ticks "$xvfb")
+  game_cpu=$(cpu_since "$pid" "$run/cpu-a" "$game_s") game_x=$(cpu_since "$xvfb" "$run/x-a" "$game_s")
   switches "$pid" >"$run/sw-b"
-  game_cpu=$(percent $((b - a)) "$game_s") game_x=$(percent $((xb - xa)) "$game_s")
   game_threads=$(rates "$run/sw-a" "$run/sw-b" "$game_s")
   game_wake=${game_threads%% *} game_threads=${game_threads#* }
   kill -0 "$pid" 2>/dev/null || { echo "$korvo ended during the game" >&2; cat "$run/err" >&2; exit 1; }
@@ -134,11 +145,18 @@ for korvo in "${programs[@]}"; do
   # The screens that wait for a key. Esc ends the game (no score, so no record): the buzz, then Game
   # Over, measured once the audio device has had its 3 s of silence and closed; Enter goes to the menu,
   # Down and Enter show the top score; Enter again, then Esc and Esc reach the closing screen.
-  # Hidden (unmapped, as a minimised window is without a window manager) just after the buzz (it
-  # comes about 0.8 s after the Esc), while the audio device is still open: the machine stands still;
-  # then back for Game Over.
-  xdotool key Escape
-  sleep 1.5
+  # Hidden (unmapped, as a minimised window is without a window manager) just after the buzz, while
+  # the audio device is still open: the machine stands still; then back for Game Over.
+  # The game takes Esc only while port 60h still shows it: one typed just after a turn key, taken from
+  # the buffer a step later, goes unseen. The buzz (the game's first sound) tells it was taken.
+  sleep 0.2
+  for _ in 1 2 3; do
+    xdotool key Escape
+    sleep 0.5
+    [ -s "$run/speaker.log" ] && break
+  done
+  [ -s "$run/speaker.log" ] || { echo "$korvo: the game did not end on Esc" >&2; exit 1; }
+  sleep 0.5
   xdotool windowunmap "$window"
   sleep 1
   read -r away_wake away_cpu away_threads < <(idle "$pid" "$wait_s")
