@@ -63,8 +63,8 @@ constexpr char kHelp[] =
     "           the window's settings: scaling, full screen, volume, pause when away, key and\n"
     "           pad bindings (see korvo --print-config); the game's level and sound stay its own\n"
     "\n"
-    "Exit status: 0 after Shut Down; 255 after Ctrl-Break, a closed window or a signal; a run-time\n"
-    "error's code; 1 when no window can be opened; 2 for a wrong argument.\n"
+    "Exit status: 0 after Shut Down; 255 after Ctrl-Break, a closed window, a lost display or a\n"
+    "signal; a run-time error's code; 1 when no window can be opened; 2 for a wrong argument.\n"
     "korvo-headless runs the same game without a window (see korvo-headless --help).\n";
 
 struct Options {
