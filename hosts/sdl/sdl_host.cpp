@@ -296,8 +296,11 @@ uint64_t NextPresentUs() {
 
 // nowUs is wall time; stretch, when given, the machine time the present stands in.
 void PresentNow(uint64_t nowUs, const Stretch* stretch = nullptr) {
-  if (FrameLogOn() && stretch) LogFrame(PresentStamp(*stretch));
+  // Logged once shown: a present that the display's end cuts short showed nothing.
+  const bool log = FrameLogOn() && stretch;
+  const uint64_t stampUs = log ? PresentStamp(*stretch) : 0;
   Present();
+  if (log) LogFrame(stampUs);
   lastPresentUs = nowUs;
   presentedOnce = true;
   changeSeenUs = pc::kNever;
