@@ -65,8 +65,8 @@ constexpr char kHelp[] =
     "           the window's settings: scaling, full screen, volume, pause when away, key and\n"
     "           pad bindings (see korvo --print-config); the game's level and sound stay its own\n"
     "\n"
-    "Exit status: 0 after Shut Down; 255 after Ctrl-Break, a closed window or a signal; a run-time\n"
-    "error's code; 1 when no window can be opened; 2 for a wrong argument.\n"
+    "Exit status: 0 after Shut Down; 255 after Ctrl-Break, a closed window, a lost display or a\n"
+    "signal; a run-time error's code; 1 when no window can be opened; 2 for a wrong argument.\n"
     "korvo-headless runs the same game without a window (see korvo-headless --help).\n";
 
 struct Options {
@@ -113,6 +113,17 @@ uint32_t TimeOfDayHundredths() {
   localtime_r(&now.tv_sec, &local);
   return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
                                now.tv_nsec / 10'000'000);
+}
+
+// The program has ended with code: the recording's last line, no half-made "Top.dat" (an end between
+// platform calls, as by a closed window or a signal, leaves the last one whole), the closing text.
+void EndSession(int code) {
+  sdlhost::FinishRecording(HostNowUs(), code);
+  pc::AbandonOpenFiles();
+  if (pc::machine.videoMode == 0x03) {
+    std::fputs(pc::TextScreenUtf8(isatty(STDOUT_FILENO)).c_str(), stdout);
+    std::fflush(stdout);
+  }
 }
 
 }  // namespace
@@ -171,6 +182,15 @@ int main(int argc, char** argv) {
                  why.c_str());
   };
   sdlhost::WatchFiles(options.replay.empty() ? nullptr : &replayFiles);
+  // The program's status once it has ended; until then a lost display ends it as a closed window.
+  int ended = -1;
+  sdlhost::WhenDisplayLost([&ended] {
+    if (ended < 0) {
+      sdlhost::TakeCloseNow();
+      EndSession(ended = 255);
+    }
+    return sdlhost::Signalled() ? 255 : ended;
+  });
   if (!sdlhost::Start(&error)) {
     std::fprintf(stderr, "korvo: cannot open a window: %s; korvo-headless runs the game without one\n",
                  error.c_str());
@@ -195,13 +215,8 @@ int main(int argc, char** argv) {
   } catch (const pc::ProgramExit& exit) {
     code = exit.code;
   }
-  sdlhost::FinishRecording(HostNowUs(), code);
-  // An end between platform calls (the window closed, a signal) leaves the last "Top.dat" whole.
-  pc::AbandonOpenFiles();
-  if (pc::machine.videoMode == 0x03) {
-    std::fputs(pc::TextScreenUtf8(isatty(STDOUT_FILENO)).c_str(), stdout);
-    std::fflush(stdout);
-  }
+  EndSession(code);
+  ended = code;
   // The closing screen (or a run-time error's message) stays until the player has read it; an end by
   // Ctrl-Break, a closed window or a signal is immediate.
   if (code != 255 && !sdlhost::Interrupted()) sdlhost::HoldLastScreen();

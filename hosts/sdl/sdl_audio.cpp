@@ -6,6 +6,7 @@
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -71,6 +72,7 @@ struct Audio {
   std::atomic<bool> asleep{false};
   std::thread helper;
   uint64_t quietSinceUs = 0;  // program thread: when the speaker went silent; kNever while it sounds
+  bool sleepAsked = false;    // program thread: AudioIdle asked for the device to close
 };
 Audio* audio = nullptr;
 std::atomic<float> gain{1.0f};  // the volume setting, applied to what the synthesis renders
@@ -146,6 +148,7 @@ bool OpenDevice(Audio& a, std::string* why) {
 
 // Closes the device after a silence and opens it again when changes wait, as the program asks.
 void Helper(Audio* audio_) {
+  pthread_setname_np(pthread_self(), "korvo-audio");
   Audio& a = *audio_;
   std::unique_lock<std::mutex> lock(a.mutex);
   for (;;) {
@@ -242,6 +245,7 @@ void AudioSpeakerChanged(uint64_t timeUs, uint16_t divisor) {
   a.ring[tail & (kRingSize - 1)] = {timeUs, divisor};
   a.tail.store(tail + 1, std::memory_order_release);
   a.quietSinceUs = divisor ? pc::kNever : timeUs;
+  a.sleepAsked = false;
   if (a.asleep.load()) {
     {
       std::lock_guard<std::mutex> lock(a.mutex);
@@ -252,9 +256,9 @@ void AudioSpeakerChanged(uint64_t timeUs, uint16_t divisor) {
 }
 
 void AudioIdle(uint64_t nowUs) {
-  if (!audio) return;
+  if (!audio || nowUs < AudioSleepDueUs()) return;
   Audio& a = *audio;
-  if (a.asleep.load() || a.quietSinceUs == pc::kNever || nowUs < a.quietSinceUs + kSleepAfterUs) return;
+  a.sleepAsked = true;  // this silence is dealt with, whether or not the device is still open below
   {
     std::lock_guard<std::mutex> lock(a.mutex);
     if (!a.open || !a.wantOpen) return;
@@ -263,15 +267,37 @@ void AudioIdle(uint64_t nowUs) {
   a.changed.notify_one();
 }
 
+uint64_t AudioSleepDueUs() {
+  if (!audio) return pc::kNever;
+  const Audio& a = *audio;
+  if (a.sleepAsked || a.asleep.load() || a.quietSinceUs == pc::kNever) return pc::kNever;
+  return a.quietSinceUs + kSleepAfterUs;
+}
+
 void SetAudioVolume(int percent) { gain.store(static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f); }
 
 void PauseAudio(bool paused) {
   if (!audio) return;
-  std::lock_guard<std::mutex> lock(audio->mutex);
-  audio->awayPaused = paused;
-  if (!audio->open) return;  // asleep: it opens unpaused or paused as this says
-  if (!paused) audio->reanchor.store(true);
-  SDL_PauseAudioDevice(audio->device, paused ? 1 : 0);
+  Audio& a = *audio;
+  {
+    std::lock_guard<std::mutex> lock(a.mutex);
+    a.awayPaused = paused;
+    if (paused) {
+      // Closed rather than paused: SDL's thread of a paused device still wakes for every buffer.
+      if (a.open) SDL_PauseAudioDevice(a.device, 1);
+      a.wantOpen = false;
+    } else {
+      if (a.open) {
+        a.reanchor.store(true);
+        SDL_PauseAudioDevice(a.device, 0);
+      }
+      // A tone that was sounding goes on, and a device not closed yet stays open; else the next
+      // change opens it.
+      if (a.open || a.quietSinceUs == pc::kNever) a.wantOpen = true;
+    }
+  }
+  if (!paused) a.sleepAsked = false;
+  a.changed.notify_one();
 }
 
 }  // namespace sdlhost

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <deque>
 #include <iterator>
+#include <type_traits>
 
 #include "platform/machine_state.h"
 
@@ -108,6 +109,12 @@ void StartClock() {
 uint64_t WallUs() {
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
+}
+
+uint64_t WallEpochUs() {
+  static_assert(std::is_same_v<Clock, std::chrono::steady_clock>);
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(started.time_since_epoch()).count());
 }
 
 uint64_t MachineUs() { return machineUs; }

@@ -16,6 +16,8 @@ namespace sdlhost {
 void StartClock();
 // Microseconds on the wall clock since StartClock (steady; any thread may ask).
 uint64_t WallUs();
+// CLOCK_MONOTONIC's microseconds at StartClock: wall time t is CLOCK_MONOTONIC's WallEpochUs() + t.
+uint64_t WallEpochUs();
 // The machine clock (HostNowUs).
 uint64_t MachineUs();
 // The wall time at which the machine may reach machineUs; kNever stays kNever.

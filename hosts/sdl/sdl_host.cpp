@@ -1,14 +1,20 @@
 // The SDL host: the pumps that take input and present the screen, waits paced by the wall clock (the
-// machine clock itself is in sdl_clock.cpp), SIGINT, SIGTERM and SIGHUP, and the optional log of waits
-// for the timing bench.
+// machine clock itself is in sdl_clock.cpp), SIGINT, SIGTERM and SIGHUP, a display that goes away, and
+// the optional log of waits for the timing bench.
 #include "hosts/sdl/sdl_host.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <semaphore.h>
 #include <sys/prctl.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -33,8 +39,14 @@
 namespace sdlhost {
 namespace {
 
-// The longest one wait on the event queue blocks; past it the pump looks at the flags again.
-constexpr int kMaxBlockMs = 50;
+// A wait with nothing due sleeps for at most this long: SDL looks for game controllers plugged in, and
+// keeps the screensaver away, only when it pumps events (its own waits pump every 3 s). An event, a
+// signal or anything the host has set a time for ends a wait earlier.
+constexpr uint64_t kLongestSleepUs = 3'000'000;
+// The test pad's file is read in each pump; while it is on, waits end this often to read it.
+constexpr uint64_t kTestPadReadUs = 50'000;
+// How often a wait ends to let SDL read an attached game controller (SDL_NumJoysticks() > 0).
+constexpr uint64_t kPadPollUs = 10'000;
 // Below this much time to a deadline the wait is a plain sleep to the deadline, no longer on events.
 constexpr uint64_t kFineWaitUs = 2000;
 // A change that only pumps have seen (the program neither waits nor reads keys) still shows after this.
@@ -49,9 +61,32 @@ bool presentedOnce = false;
 uint64_t changeSeenUs = pc::kNever;  // when a pump first saw a change not yet shown
 bool closeRequested = false;
 uint64_t lastWaitWallUs = 0;  // when the machine last waited, on the wall clock
+// The stretch of machine time the machine waits in now; null between waits.
+const Stretch* waitingIn = nullptr;
+std::function<int()> endForLostDisplay;
 
-// Signals: the handler only sets the flag and posts the semaphore; a watcher thread then pushes an SDL
-// event, which wakes a wait on the event queue (SDL_PushEvent is not safe inside a handler).
+struct Waiting {
+  explicit Waiting(const Stretch& stretch) { waitingIn = &stretch; }
+  ~Waiting() { waitingIn = nullptr; }
+  Waiting(const Waiting&) = delete;
+  Waiting& operator=(const Waiting&) = delete;
+};
+
+// Inside Xlib, which may be neither returned to nor unwound through: the session ends here. The end
+// touches no display (a second break, were it to, ends the process at once).
+[[noreturn]] void DisplayLost(const char* display) {
+  static bool ending = false;
+  if (std::exchange(ending, true)) _exit(255);
+  std::fprintf(stderr, "korvo: the display %s went away; the game ends as if its window were closed\n",
+               display && *display ? display : "(unnamed)");
+  const int code = endForLostDisplay ? endForLostDisplay() : 255;
+  std::fflush(nullptr);
+  _exit(code);
+}
+
+// Signals: the handler only sets the flag, posts the semaphore and writes to the pipe; a watcher thread
+// then pushes an SDL event, which wakes a wait on the event queue (SDL_PushEvent is not safe inside a
+// handler), and the pipe wakes a wait on the display's connection.
 volatile std::sig_atomic_t signalled = 0;
 sem_t wakeSemaphore;
 std::thread watcher;
@@ -63,12 +98,20 @@ bool swallowed[SDL_NUM_SCANCODES];  // host keys (fullscreen) whose release the 
 
 FILE* timingLog = nullptr;
 
+int wakePipe[2] = {-1, -1};
+int wakeTimer = -1;          // a CLOCK_MONOTONIC timerfd (the steady clock's), for WaitOnDisplay
+int displayConnection = -1;  // the X server's connection, or -1
+
 void OnSignal(int) {
   signalled = 1;
   sem_post(&wakeSemaphore);
+  const int saved = errno;
+  if (wakePipe[1] >= 0) (void)!write(wakePipe[1], "", 1);
+  errno = saved;
 }
 
 void WatchSignals() {
+  pthread_setname_np(pthread_self(), "korvo-signals");
   while (!stopping.load()) {
     if (sem_wait(&wakeSemaphore) != 0) continue;
     if (stopping.load()) break;
@@ -206,6 +249,19 @@ void HandleEvent(const SDL_Event& e) {
 
 bool Away() { return WindowAway(CurrentSettings().pauseOnFocusLoss); }
 
+// The wall time by which the host itself has something to do, whatever the machine waits for.
+uint64_t HostDueUs(uint64_t nowUs) {
+  return std::min(nowUs + (TestPadOn() ? kTestPadReadUs : kLongestSleepUs), AudioSleepDueUs());
+}
+
+// Milliseconds for SDL_WaitEventTimeout until the wall time wakeUs, at least 1 (0 would not wait).
+int WaitMsUntil(uint64_t wakeUs) {
+  const uint64_t now = WallUs();
+  return wakeUs <= now
+             ? 1
+             : static_cast<int>(std::min<uint64_t>((wakeUs - now + 999) / 1000, kLongestSleepUs / 1000));
+}
+
 // While the window is away the whole machine stands still: its clock stops, keys held are let go, the
 // speaker's sound stops; it goes on where it was when the window comes back.
 void StandStillWhileAway() {
@@ -214,7 +270,8 @@ void StandStillWhileAway() {
   PauseAudio(true);
   while (Away() && !closeRequested && !signalled) {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, kMaxBlockMs) && !IsPadInput(e)) HandleEvent(e);
+    // Nothing is due while the machine stands still (the sound is off); only the window's return.
+    if (SDL_WaitEventTimeout(&e, WaitMsUntil(WallUs() + kLongestSleepUs)) && !IsPadInput(e)) HandleEvent(e);
   }
   ResumeClock();
   PauseAudio(false);
@@ -239,8 +296,11 @@ uint64_t NextPresentUs() {
 
 // nowUs is wall time; stretch, when given, the machine time the present stands in.
 void PresentNow(uint64_t nowUs, const Stretch* stretch = nullptr) {
-  if (FrameLogOn() && stretch) LogFrame(PresentStamp(*stretch));
+  // Logged once shown: a present that the display's end cuts short showed nothing.
+  const bool log = FrameLogOn() && stretch;
+  const uint64_t stampUs = log ? PresentStamp(*stretch) : 0;
   Present();
+  if (log) LogFrame(stampUs);
   lastPresentUs = nowUs;
   presentedOnce = true;
   changeSeenUs = pc::kNever;
@@ -259,14 +319,41 @@ bool PresentIfTime(uint64_t nowUs, uint64_t deadlineUs, const Stretch& stretch) 
   return true;
 }
 
-// Blocks until about wakeUs: on the event queue (an event ends it early), then a plain sleep for the
-// last stretch, so a deadline is met within a fraction of a millisecond without spinning.
+// On X11, one sleep to the microsecond on the display's connection, the signals' pipe and a timer,
+// where SDL's wait counts in milliseconds and needs a plain sleep after it for the rest: a timed wait
+// then wakes once. (The timer is a timerfd: poll's own timeout may end up to a thousandth of its length
+// late.) SDL's events are pumped first, so none waits in its queue or in Xlib's. With a controller
+// attached SDL must poll it (its own wait would then wake every millisecond): every 10 ms. False where
+// this cannot be done (another display system).
+bool WaitOnDisplay(uint64_t wakeUs) {
+  if (displayConnection < 0 || wakePipe[0] < 0 || wakeTimer < 0) return false;
+  SDL_PumpEvents();
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+  if (SDL_NumJoysticks() > 0) wakeUs = std::min(wakeUs, WallUs() + kPadPollUs);
+  itimerspec at{};
+  const uint64_t atUs = WallEpochUs() + wakeUs;
+  at.it_value = {static_cast<time_t>(atUs / 1'000'000), static_cast<long>(atUs % 1'000'000 * 1000)};
+  if (timerfd_settime(wakeTimer, TFD_TIMER_ABSTIME, &at, nullptr) != 0) return false;
+  pollfd waitFor[3] = {{displayConnection, POLLIN, 0}, {wakePipe[0], POLLIN, 0}, {wakeTimer, POLLIN, 0}};
+  poll(waitFor, 3, -1);
+  char drain[16];
+  while (read(wakePipe[0], drain, sizeof drain) > 0) {
+  }
+  uint64_t expired;
+  (void)!read(wakeTimer, &expired, sizeof expired);
+  return true;
+}
+
+// Blocks until about wakeUs, or until an event comes: on X11 in one sleep (WaitOnDisplay); elsewhere
+// on SDL's event queue, then a plain sleep for the last stretch, so a deadline is met within a
+// fraction of a millisecond without spinning.
 void BlockUntil(uint64_t wakeUs) {
   const uint64_t now = WallUs();
   if (now >= wakeUs) return;
   const uint64_t remaining = wakeUs - now;
+  if (WaitOnDisplay(wakeUs)) return;
   if (remaining > kFineWaitUs) {
-    const uint64_t ms = std::min<uint64_t>((remaining - 1000) / 1000, kMaxBlockMs);
+    const uint64_t ms = std::min<uint64_t>((remaining - 1000) / 1000, kLongestSleepUs / 1000);
     SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
   } else {
     std::this_thread::sleep_for(std::chrono::microseconds(remaining));
@@ -289,6 +376,9 @@ bool Start(std::string* error) {
   SetAudioVolume(settings.mute ? 0 : settings.volume);
 
   sem_init(&wakeSemaphore, 0, 0);
+  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+  wakeTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  displayConnection = DisplayConnection();
   stopping = false;
   watcher = std::thread(WatchSignals);
   struct sigaction action {};
@@ -306,7 +396,21 @@ bool Start(std::string* error) {
       std::fprintf(stderr, "korvo: cannot write the timing log %s\n", path);
   }
   OpenLogs();
+  WatchDisplay(DisplayLost);
   return true;
+}
+
+void WhenDisplayLost(std::function<int()> endSession) { endForLostDisplay = std::move(endSession); }
+
+void TakeCloseNow() {
+  QueueClose();
+  // The close goes in as TakeInput or CloseNow would take it (after the keys that came before it),
+  // and its exception is caught here, before it could reach a caller that is not ours.
+  try {
+    if (waitingIn) TakeInput(*waitingIn);
+    CloseNow();
+  } catch (const pc::ProgramExit&) {
+  }
 }
 
 void HoldLastScreen() {
@@ -315,7 +419,7 @@ void HoldLastScreen() {
   while (!signalled && !closeRequested) {
     AudioIdle(WallUs());
     SDL_Event e;
-    if (!SDL_WaitEventTimeout(&e, kMaxBlockMs)) continue;
+    if (!SDL_WaitEventTimeout(&e, WaitMsUntil(HostDueUs(WallUs())))) continue;
     switch (e.type) {
       case SDL_QUIT:
         return;
@@ -358,6 +462,11 @@ void Stop() {
   std::signal(SIGTERM, SIG_DFL);
   std::signal(SIGHUP, SIG_DFL);
   sem_destroy(&wakeSemaphore);
+  for (int* fd : {&wakePipe[0], &wakePipe[1], &wakeTimer}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  displayConnection = -1;
   if (timingLog) std::fclose(timingLog);
   timingLog = nullptr;
   CloseLogs();
@@ -390,6 +499,7 @@ void HostPump() {
 // meanwhile goes in at the machine time its arrival stands for.
 void HostSleepUntil(uint64_t deadlineUs) {
   const Stretch stretch{MachineUs(), deadlineUs};
+  const Waiting waiting(stretch);
   CatchUp();
   for (;;) {
     PumpEvents();
@@ -398,7 +508,7 @@ void HostSleepUntil(uint64_t deadlineUs) {
     const uint64_t now = WallUs();
     if (now >= endUs) break;
     if (PresentIfTime(now, endUs, stretch)) continue;
-    uint64_t wake = std::min(endUs, now + kMaxBlockMs * 1000);
+    uint64_t wake = std::min(endUs, HostDueUs(now));
     const uint64_t next = NextPresentUs();
     if (next > now && next + refreshUs + kFineWaitUs <= endUs && FrameChanged()) wake = std::min(wake, next);
     BlockUntil(wake);
@@ -422,6 +532,7 @@ void HostAwaitInput(uint64_t keyboardDeadlineUs) {
   // A replay's next input ends the idle wait at its own time, as the headless host's next event does.
   const uint64_t deadlineUs = std::min(keyboardDeadlineUs, NextReplayUs());
   const Stretch stretch{MachineUs(), deadlineUs};
+  const Waiting waiting(stretch);
   lastWaitWallUs = WallUs();
   PumpEvents();
   if (TakeInput(stretch)) return;
@@ -434,7 +545,7 @@ void HostAwaitInput(uint64_t keyboardDeadlineUs) {
   if (now < endUs && !pc::KeyboardInputPending()) {
     uint64_t wake = endUs;
     if (FrameChanged()) wake = std::min(wake, NextPresentUs());
-    BlockUntil(std::min(wake, now + kMaxBlockMs * 1000));
+    BlockUntil(std::min(wake, HostDueUs(now)));
     PumpEvents();
     if (TakeInput(stretch)) return;
   }

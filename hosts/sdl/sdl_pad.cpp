@@ -212,6 +212,8 @@ void ReleasePadKeys() {
   for (auto& p : pads) Release(*p);
 }
 
+bool TestPadOn() { return testPad != nullptr; }
+
 void PollTestPad() {
   if (!testPad) return;
   std::ifstream in(testPad->path, std::ios::binary);

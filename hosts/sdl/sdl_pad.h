@@ -20,5 +20,7 @@ void ReleasePadKeys();
 // virtual controller: "attach", "detach", "button NAME 0|1", "axis NAME VALUE" (SDL's button and axis
 // names). Nothing happens without the variable.
 void PollTestPad();
+// Whether the test hook is on, so that waits end often enough to read its file.
+bool TestPadOn();
 
 }  // namespace sdlhost

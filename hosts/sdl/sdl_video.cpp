@@ -532,6 +532,44 @@ bool WindowAway(bool focusCounts) {
   return focusCounts && !(flags & SDL_WINDOW_INPUT_FOCUS);
 }
 
+namespace {
+
+void (*displayLost)(const char*) = nullptr;
+
+int OnBrokenConnection(Display* display) {
+  displayLost(DisplayString(display));
+  return 0;  // never reached: displayLost ends the process
+}
+
+}  // namespace
+
+// Xlib's own handler of a broken connection prints its line and calls exit from inside Xlib, which
+// runs the static destructors while the program's threads still run (an abort), and ends the session
+// without its last lines. SDL leaves that handler in place. An I/O error handler may not return (Xlib
+// would exit after it), so ours hands the end to the host, which finishes the session and _exits.
+void WatchDisplay(void (*lost)(const char* display)) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(video->window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  // The libX11 that SDL loaded: looked up, as for GpuLikely, so the build needs no X11 library of its own.
+  using Handler = int (*)(Display*);
+  using SetHandler = Handler (*)(Handler);
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  auto set = x11 ? reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler")) : nullptr;
+  if (set) {
+    displayLost = lost;
+    set(OnBrokenConnection);
+  }
+  if (x11) dlclose(x11);
+}
+
+int DisplayConnection() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!video || !SDL_GetWindowWMInfo(video->window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+  return ConnectionNumber(info.info.x11.display);
+}
+
 uint64_t RefreshPeriodUs() {
   SDL_DisplayMode mode;
   const int display = SDL_GetWindowDisplayIndex(video->window);

@@ -24,5 +24,10 @@ bool WindowToPicture(double windowX, double windowY, double* x, double* y);
 bool WindowAway(bool focusCounts);
 // One refresh of the display the window is on.
 uint64_t RefreshPeriodUs();
+// The file descriptor of the connection to an X server, or -1 (another display system).
+int DisplayConnection();
+// On X11, lost runs (with the display's name) when the connection to the display server breaks. It is
+// called from inside Xlib, on the thread that met the break, and must not return there.
+void WatchDisplay(void (*lost)(const char* display));
 
 }  // namespace sdlhost

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end tests of korvo, the real binary, in a private Xvfb display with real key events.
 #   window_test.sh CASE KORVO KORVO_HEADLESS WINDOW_MATCH FAREWELLS [BUILD_DIR]
-# CASE: game-in-window, endings, no-display, arguments, install; corpus DIR (not a test: it plays the
-# sessions whose recordings seed tests/recordings/ and writes them to DIR).
+# CASE: game-in-window, endings, lost-display, away, host-keys, mouse, pad, recordings, integer-scaling,
+#       no-display, arguments, install; corpus DIR (not a test: it plays the sessions whose recordings
+#       seed tests/recordings/ and writes them to DIR).
 set -uo pipefail
 
 name=$1 korvo=$2 headless=$3 match=$4 farewells=$5 build=${6:-}
@@ -30,6 +31,7 @@ start_display() {
   pids+=($!)
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || fail "Xvfb did not start"
+  xvfb_pid=${pids[-1]}
   export DISPLAY=":$(head -n 1 "$work/display")"
 }
 
@@ -678,6 +680,94 @@ integer-scaling)
     kill "$korvo_pid"
     wait_exit "$korvo_pid" 5
   done
+  ;;
+
+lost-display)
+  # The X server ends under the window (as a crashed display server or a closed remote session would
+  # end it): the program ends as a closed window does, with one line on standard error (besides SDL's
+  # notice about its disk audio driver), status 255, the recording whole with its close and exit lines,
+  # and a replay of it that gives the same frames, sound, status and Top.dat. On the closing screen the
+  # program has already ended: its own status stays.
+  seed=${KORVO_TEST_SEED:-$((RANDOM * 32768 + RANDOM))}
+  echo "seed $seed (KORVO_TEST_SEED=$seed repeats these timings)"
+  RANDOM=$seed
+  headless_screen "300 end" "$work/menu.png"
+  headless_screen "500 esc press
+700 esc press
+3000 end" "$work/closing.png"
+  # Ends the X server and checks how korvo ended: $1 the status wanted, $2 the recording's last lines.
+  lose_display() {
+    local want=$1 last=$2 why=$3
+    kill -s KILL "$xvfb_pid"
+    wait "$xvfb_pid" 2>/dev/null
+    wait_exit "$korvo_pid" 5
+    [ "$status" -eq "$want" ] || fail "$why: exit status $status after the display went away, wanted $want"
+    grep -v '^CRITICAL: ' "$work/korvo.err" >"$work/korvo.err.own"
+    [ "$(wc -l <"$work/korvo.err.own")" -eq 1 ] && grep -q "^korvo: the display $DISPLAY went away" "$work/korvo.err.own" ||
+      fail "$why: standard error: $(cat "$work/korvo.err")"
+    [ "$(tail -n 2 "$work/lost.replay" | cut -d' ' -f2-)" = "$last" ] ||
+      fail "$why: the recording ends: $(tail -n 2 "$work/lost.replay")"
+    [ "$(ls -A "$work/window" | grep -v '^Top\.dat$')" = "" ] || fail "$why: left beside Top.dat: $(ls -A "$work/window")"
+    # The replay: the same status, Top.dat, speaker changes and frames.
+    rm -rf "$work/replayed" && mkdir -p "$work/replayed"
+    [ -f "$work/Top.dat.seed" ] && cp "$work/Top.dat.seed" "$work/replayed/Top.dat"
+    (cd "$work/replayed" && "$headless" --script "$work/lost.replay" --speaker "$work/speaker-replayed.txt" \
+       >/dev/null 2>"$work/replayed.err")
+    replayed=$?
+    [ "$replayed" -eq "$want" ] || fail "$why: the replay ended with $replayed ($(cat "$work/replayed.err"))"
+    if [ -f "$work/window/Top.dat" ] || [ -f "$work/replayed/Top.dat" ]; then
+      cmp "$work/window/Top.dat" "$work/replayed/Top.dat" || fail "$why: Top.dat differs from the replay's"
+    fi
+    diff "$work/speaker-window.txt" "$work/speaker-replayed.txt" >/dev/null || fail "$why: the speaker changes differ"
+    (cd "$work/replayed" && rm -f Top.dat && { [ ! -f "$work/Top.dat.seed" ] || cp "$work/Top.dat.seed" Top.dat; } &&
+       "$match" --frames "$work/lost.replay" "$work/frames.log" >/dev/null) || fail "$why: the frames differ"
+  }
+  fresh_window() {
+    rm -rf "$work/window" "$work/state" && mkdir -p "$work/window"
+    [ -f "$work/Top.dat.seed" ] && cp "$work/Top.dat.seed" "$work/window/Top.dat"
+    start_display
+    start_korvo --record "$work/lost.replay"
+    shows "$work/menu.png" 30
+  }
+
+  # On the menu, and during a game.
+  fresh_window
+  lose_display 255 "$(printf 'close\nexit 255')" "on the menu"
+  fresh_window
+  xdotool key Return
+  sleep "0.$((RANDOM % 9 + 1))"
+  xdotool key --delay 30 Down Right
+  sleep "0.$((RANDOM % 9 + 1))"
+  lose_display 255 "$(printf 'close\nexit 255')" "during a game"
+
+  # Around the save of a new best score: Top.dat starts below any score, the snake runs into the wall,
+  # the fanfare plays (its first tone is the first speaker change of the game) and the score is saved;
+  # the server ends at a moment in the fanfare (0.78 s, then the save), close to the save, or on the top
+  # score screen. Top.dat is then the old one or the new one, whole, as the replay has it, and no
+  # temporary file is left.
+  printf '\xff\xff\xff\xff' >"$work/Top.dat.seed"
+  for range in 0:700 700:200 750:150 950:500; do
+    fresh_window
+    xdotool key --delay 40 Return Up Left
+    for _ in $(seq 200); do [ -s "$work/speaker-window.txt" ] && break; sleep 0.02; done
+    [ -s "$work/speaker-window.txt" ] || fail "no fanfare after the game"
+    sleep "$(awk -v ms=$((${range%:*} + RANDOM % ${range#*:})) 'BEGIN { printf "%.3f", ms / 1000 }')"
+    lose_display 255 "$(printf 'close\nexit 255')" "around the save"
+    [ "$(od -An -tx1 "$work/window/Top.dat" | tr -d ' ')" = ffffffff ] ||
+      [ "$(od -An -tx1 "$work/window/Top.dat" | tr -d ' ')" = 00000000 ] ||
+      fail "around the save: Top.dat holds $(od -An -tx1 "$work/window/Top.dat")"
+    echo "around the save: Top.dat $(od -An -tx1 "$work/window/Top.dat" | tr -d ' ')"
+  done
+  rm -f "$work/Top.dat.seed"
+
+  # On the closing screen, after Shut Down: the program's own end (0), its closing text on standard output.
+  fresh_window
+  xdotool key --delay 40 Escape Escape
+  shows "$work/closing.png" 15 --rows 0 31
+  lose_display 0 "$(tail -n 2 "$work/lost.replay" | head -n 1 | cut -d' ' -f2-)
+exit 0" "on the closing screen"
+  [ "$(tail -n 2 "$work/lost.replay" | head -n 1 | cut -d' ' -f2)" != close ] || fail "a close recorded after Shut Down"
+  [ -s "$work/korvo.out" ] || fail "no closing text on standard output"
   ;;
 
 no-display)
