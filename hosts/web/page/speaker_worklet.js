@@ -12,7 +12,8 @@ class KorvoSpeaker extends AudioWorkletProcessor {
     this.origin = currentFrame;  // the synth's sample 0
     this.last = 0;
     // headroomMs: the least time a change came before its sample was due to be rendered.
-    this.stats = { placed: 0, late: 0, peak: 0, headroomMs: Infinity };
+    // frames: where the changes were placed (the first few thousand), for the page's tests.
+    this.stats = { placed: 0, late: 0, peak: 0, headroomMs: Infinity, frames: [] };
     this.reported = 0;
     this.port.onmessage = (message) => {
       for (const [frame, divisor] of message.data) {
@@ -28,6 +29,7 @@ class KorvoSpeaker extends AudioWorkletProcessor {
         this.last = at;
         this.synth.SynthChange(at, divisor);
         this.stats.placed++;
+        if (this.stats.frames.length < 4000) this.stats.frames.push(at);
       }
     };
   }
