@@ -4,6 +4,7 @@
 //   index.html               a live run: the player's keys on the page's clock
 //   index.html#run=DATA      a shared run: its recording (deflate-raw, base64url) replayed, then the
 //                            player takes over (&speed=2 or 4 plays it faster)
+//   index.html?replay=file   a .replay file picked or dropped (kept in sessionStorage meanwhile)
 //   index.html?script=FILE   a test run: a korvo-headless script on the virtual clock (&time=HH:MM:SS.hh)
 'use strict';
 
@@ -115,7 +116,7 @@
       },
       speaker(timeUs, divisor, pageMs) {
         status.speaker.push([timeUs, divisor]);
-        speakerChanged(divisor, pageMs);
+        speakerChanged(timeUs, divisor, pageMs);
       },
       errorText(text) { status.errors += text; },
       takeover,
@@ -267,7 +268,7 @@
   const kVolume = 0.25;
   const sound = { context: null, node: null, ready: false, offsetMs: 0, divisor: 0, lastChangeMs: -1e9,
                   asleep: false, sleeping: Promise.resolve(), waking: null, queued: [], shiftMs: 0, restTimer: 0 };
-  status.audio = { placed: 0, late: 0, peak: 0, latencyMs: null, sent: 0, state: 'none', rests: 0, wakeMs: [], frames: [] };
+  status.audio = { placed: 0, late: 0, peak: 0, latencyMs: null, sent: 0, state: 'none', rests: 0, wakeMs: [], frames: [], asked: [] };
   // The worklet and its synthesis are read at the start, so a new build that takes over meanwhile
   // never mixes with this one.
   const soundFiles = params.has('script') ? null
@@ -296,7 +297,7 @@
     status.audio.outputLatencyMs = 1000 * (context.outputLatency || 0);
     status.audio.latencyMs = kLeadMs + status.audio.baseLatencyMs + status.audio.outputLatencyMs;
     // A tone already sounding when the sound starts is heard from now on.
-    if (sound.divisor) sendChange(performance.now(), sound.divisor);
+    if (sound.divisor) sendChange(performance.now(), sound.divisor, null);
     planRest();
   }
   function startSound() {
@@ -306,10 +307,13 @@
     }
     openSound().catch((e) => { console.warn('no sound: ' + e); });
   }
-  function sendChange(pageMs, divisor) {
+  // timeUs: the change's machine time, kept with the frame asked for and the number of wakes so far
+  // (for the first few thousand changes) for the tests.
+  function sendChange(pageMs, divisor, timeUs) {
     const frame = Math.round((pageMs + sound.offsetMs + kLeadMs) * sound.context.sampleRate / 1000);
     sound.node.port.postMessage([[frame, divisor]]);
     status.audio.sent++;
+    if (status.audio.asked.length < 4000) status.audio.asked.push([timeUs, frame, status.audio.wakeMs.length]);
   }
   function planRest() {
     clearTimeout(sound.restTimer);
@@ -333,20 +337,20 @@
       status.audio.wakeMs.push(sound.shiftMs);
       sound.asleep = false;
       sound.waking = null;
-      for (const [ms, d] of sound.queued.splice(0)) sendChange(ms + sound.shiftMs, d);
+      for (const [ms, d, us] of sound.queued.splice(0)) sendChange(ms + sound.shiftMs, d, us);
       planRest();
     });
   }
-  function speakerChanged(divisor, pageMs) {
+  function speakerChanged(timeUs, divisor, pageMs) {
     sound.divisor = divisor;
     sound.lastChangeMs = pageMs;
     if (!sound.ready) return;
     if (sound.asleep) {
-      sound.queued.push([pageMs, divisor]);
+      sound.queued.push([pageMs, divisor, timeUs]);
       wakeSound();
       return;
     }
-    sendChange(pageMs + sound.shiftMs, divisor);
+    sendChange(pageMs + sound.shiftMs, divisor, timeUs);
     planRest();
   }
 
@@ -408,8 +412,10 @@
         throw new BadRun(`${file.name} is larger than ${kMaxRecordingBytes / 1048576} MiB; no recording is that large.`);
       const text = await textOf(file, `${file.name} is not a recording: it is not text.`);
       sessionStorage.setItem('korvo-replay', JSON.stringify({ name: file.name, text }));
-      location.replace(location.href.replace(/[?#].*$/, '') + '#file');
-      location.reload();
+      const url = new URL(location.href);
+      url.hash = '';
+      url.searchParams.set('replay', 'file');
+      location.replace(url);
     } catch (e) {
       fail(e instanceof BadRun ? e.message : `${file.name} cannot be read: ${e}`, true);
     }
@@ -431,7 +437,7 @@
       const data = hash.slice(5).replace(/&.*$/, '');
       replayText = await recordingOfLink(data);
       replayWhere = 'This link\'s run';
-    } else if (hash === '#file') {
+    } else if (params.get('replay') === 'file') {
       const stored = sessionStorage.getItem('korvo-replay');
       if (stored === null) return;  // played already: a plain start
       sessionStorage.removeItem('korvo-replay');
@@ -512,7 +518,7 @@
   }
   // After a replay the game starts afresh as a page of its own, with the player's storage.
   $('again').addEventListener('click', () => {
-    if (status.replay) location.replace(location.href.replace(/[?#].*$/, ''));
+    if (status.replay) location.replace(location.pathname);
     else startLive();
   });
 

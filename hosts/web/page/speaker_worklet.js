@@ -13,7 +13,7 @@ class KorvoSpeaker extends AudioWorkletProcessor {
     this.last = 0;
     // headroomMs: the least time a change came before its sample was due to be rendered.
     // frames: where the changes were placed (the first few thousand), for the page's tests.
-    this.stats = { placed: 0, late: 0, peak: 0, headroomMs: Infinity, frames: [] };
+    this.stats = { placed: 0, late: 0, peak: 0, headroomMs: Infinity, frames: [], origin: this.origin };
     this.reported = 0;
     this.port.onmessage = (message) => {
       for (const [frame, divisor] of message.data) {
