@@ -412,24 +412,23 @@ describe('a page that rests', () => {
     await playToGameOver(page, () => waitFor(page, () => window.korvo.audio.rests > 0 && window.korvo.audio.state === 'suspended', 10000));
     await sleep(1500);
     const audio = await page.evaluate(() => window.korvo.audio);
-    assert.ok(audio.wakeMs.length > 0, JSON.stringify(audio.wakeMs));
     assert.ok(audio.sent > 100);
-    // Every change sounds where it was asked to, none late, and the spacing of the changes after a wake
-    // is their machine time's: no tone is shortened.
+    // None came late; the changes of one wake are placed alike (by as much as the wake took), so their
+    // spacing is their machine time's and no tone is shortened.
     await waitFor(page, () => window.korvo.audio.placed === window.korvo.audio.sent, 5000);
-    const { frames, origin } = await page.evaluate(() => window.korvo.audio);
-    assert.equal(audio.late, 0);
-    assert.deepEqual(frames, audio.asked.map(([, frame]) => frame - origin));
+    const { frames, late, lateBy, wakeLateMs } = await page.evaluate(() => window.korvo.audio);
+    assert.equal(late, 0, `late: ${JSON.stringify(lateBy)}, wakes at ${JSON.stringify(audio.asked.map((a, i) => [i, a[2]]).filter((a, i, all) => i === 0 || all[i - 1][1] !== a[1]))}`);
+    assert.ok(wakeLateMs.length > 0 && wakeLateMs.length === audio.resumeMs.length, JSON.stringify(audio));
     const rate = await page.evaluate(() => new AudioContext().sampleRate);
     let compared = 0;
     for (let i = 1; i < audio.asked.length; i++) {
-      const [us0, frame0, wake0] = audio.asked[i - 1], [us1, frame1, wake1] = audio.asked[i];
+      const [us0, , wake0] = audio.asked[i - 1], [us1, , wake1] = audio.asked[i];
       if (wake0 !== wake1 || us0 === null) continue;
       const machine = (us1 - us0) * rate / 1e6;
-      assert.ok(Math.abs(frame1 - frame0 - machine) <= 1, `change ${i}: ${frame1 - frame0} frames for ${machine}`);
+      assert.ok(Math.abs(frames[i] - frames[i - 1] - machine) <= 1, `change ${i}: ${frames[i] - frames[i - 1]} frames for ${machine}`);
       compared++;
     }
-    assert.ok(compared > 100);
+    assert.ok(compared > 100, String(compared));
     await page.close();
     assert.deepEqual(problems, []);
   });

@@ -261,14 +261,14 @@
   // ---- Sound: speaker changes to the audio thread, each at its machine time plus a fixed lead ------
   // The lead covers the way from the machine to the audio thread; the output adds its own latency.
   // After kRestMs of silence the AudioContext is suspended, so the audio thread sleeps; the next change
-  // wakes it, and that change and all after it until the next rest sound as late as the waking took,
-  // so no tone is shortened or cut.
+  // wakes it, and that change and all after it until the next rest sound as late as the waking took
+  // (the worklet shifts them alike), so no tone is shortened or cut.
   const kLeadMs = 10;
   const kRestMs = 500;
   const kVolume = 0.25;
   const sound = { context: null, node: null, ready: false, offsetMs: 0, divisor: 0, lastChangeMs: -1e9,
-                  asleep: false, sleeping: Promise.resolve(), waking: null, queued: [], shiftMs: 0, restTimer: 0 };
-  status.audio = { placed: 0, late: 0, peak: 0, latencyMs: null, sent: 0, state: 'none', rests: 0, wakeMs: [], frames: [], asked: [] };
+                  asleep: false, sleeping: Promise.resolve(), waking: null, queued: [], wakes: 0, restTimer: 0 };
+  status.audio = { placed: 0, late: 0, peak: 0, latencyMs: null, sent: 0, state: 'none', rests: 0, resumeMs: [], wakeLateMs: [], frames: [], asked: [] };
   // The worklet and its synthesis are read at the start, so a new build that takes over meanwhile
   // never mixes with this one.
   const soundFiles = params.has('script') ? null
@@ -285,7 +285,7 @@
     await context.audioWorklet.addModule(url);
     URL.revokeObjectURL(url);
     const node = new AudioWorkletNode(context, 'korvo-speaker', {
-      numberOfInputs: 0, outputChannelCount: [1], processorOptions: { wasm, volume: kVolume },
+      numberOfInputs: 0, outputChannelCount: [1], processorOptions: { wasm, volume: kVolume, leadMs: kLeadMs },
     });
     node.port.onmessage = (m) => Object.assign(status.audio, m.data);
     node.connect(context.destination);
@@ -309,16 +309,18 @@
   }
   // timeUs: the change's machine time, kept with the frame asked for and the number of wakes so far
   // (for the first few thousand changes) for the tests.
-  function sendChange(pageMs, divisor, timeUs) {
+  // wake marks the first change after a wake, which the worklet places with all after it as late as it
+  // must (speaker_worklet.js).
+  function sendChange(pageMs, divisor, timeUs, wake) {
     const frame = Math.round((pageMs + sound.offsetMs + kLeadMs) * sound.context.sampleRate / 1000);
-    sound.node.port.postMessage([[frame, divisor]]);
+    sound.node.port.postMessage([[frame, divisor, wake === true]]);
     status.audio.sent++;
-    if (status.audio.asked.length < 4000) status.audio.asked.push([timeUs, frame, status.audio.wakeMs.length]);
+    if (status.audio.asked.length < 4000) status.audio.asked.push([timeUs, frame, sound.wakes]);
   }
   function planRest() {
     clearTimeout(sound.restTimer);
     if (sound.divisor !== 0 || sound.asleep) return;
-    const dueMs = sound.lastChangeMs + sound.shiftMs + kLeadMs + kRestMs;
+    const dueMs = sound.lastChangeMs + kLeadMs + kRestMs;
     sound.restTimer = setTimeout(rest, Math.max(0, dueMs - performance.now()));
   }
   function rest() {
@@ -332,12 +334,11 @@
     const askedMs = sound.queued[0][0];
     sound.waking = sound.sleeping.then(() => sound.context.resume()).then(() => {
       anchorAudio();
-      // How late the first change sounds against its place had the audio thread been awake.
-      sound.shiftMs = Math.max(0, performance.now() - askedMs);
-      status.audio.wakeMs.push(sound.shiftMs);
+      status.audio.resumeMs.push(performance.now() - askedMs);  // from the change to a running context
       sound.asleep = false;
       sound.waking = null;
-      for (const [ms, d, us] of sound.queued.splice(0)) sendChange(ms + sound.shiftMs, d, us);
+      sound.wakes++;
+      sound.queued.splice(0).forEach(([ms, d, us], i) => sendChange(ms, d, us, i === 0));
       planRest();
     });
   }
@@ -350,7 +351,7 @@
       wakeSound();
       return;
     }
-    sendChange(pageMs + sound.shiftMs, divisor, timeUs);
+    sendChange(pageMs, divisor, timeUs);
     planRest();
   }
 
