@@ -38,9 +38,10 @@ EM_ASYNC_JS(void, korvo_wait, (double ms), { await Module.korvo.wait(ms); });
 EM_ASYNC_JS(void, korvo_yield, (), { await Module.korvo.yieldNow(); });
 EM_JS(double, korvo_now_ms, (), { return performance.now(); });
 EM_JS(int, korvo_hidden, (), { return document.hidden ? 1 : 0; });
-// A new screen, changed in its rows first..last only (all of them after a change of mode or colours).
-EM_JS(void, korvo_show, (int width, int height, int first, int last),
-      { Module.korvo.show(width, height, first, last); });
+// A new screen, changed in count spans of rows only (first, last, first, last ...; all of them after a
+// change of mode or colours).
+EM_JS(void, korvo_show, (int width, int height, const int* spans, int count),
+      { Module.korvo.show(width, height, HEAP32.slice(spans >> 2, (spans >> 2) + 2 * count)); });
 EM_ASYNC_JS(void, korvo_shot, (const char* name), { await Module.korvo.shot(UTF8ToString(name)); });
 // pageMs: when the page's clock is at the change's machine time, so the page can place it on its audio
 // clock.
@@ -105,6 +106,7 @@ struct State {
   sdlhost::SharpScaler scaler;
   std::vector<uint32_t> scaled;
   int scaledRows[2] = {0, -1};
+  std::vector<int> spans;  // of rows changed in the frame last shown
 };
 State state;
 
@@ -128,16 +130,22 @@ bool FrameChanged() {
   return m.videoMode == 0x13 && std::memcmp(state.shownFrame, FrameBuffer, sizeof state.shownFrame) != 0;
 }
 
-// The first and last rows of graphics memory that differ from what is shown (first > last: none).
-void ChangedRows(int* first, int* last) {
-  *first = kScreenHeight;
-  *last = -1;
+// The spans of rows of graphics memory that differ from what is shown, as first, last pairs. Spans
+// closer than kSpanGap rows are one (a put of a few more rows costs less than another put), and more
+// than kMaxSpans become one from the first changed row to the last.
+constexpr int kSpanGap = 8;
+constexpr size_t kMaxSpans = 8;
+void ChangedRows(std::vector<int>* spans) {
+  spans->clear();
   for (int y = 0; y < kScreenHeight; y++) {
     const size_t at = static_cast<size_t>(y) * kScreenWidth;
     if (std::memcmp(&state.shownFrame[at], &FrameBuffer[at], kScreenWidth) == 0) continue;
-    *first = std::min(*first, y);
-    *last = y;
+    if (!spans->empty() && y - spans->back() <= kSpanGap)
+      spans->back() = y;
+    else
+      spans->insert(spans->end(), {y, y});
   }
+  if (spans->size() > 2 * kMaxSpans) spans->erase(spans->begin() + 1, spans->end() - 1);
 }
 
 const uint8_t* RgbaBytes() { return reinterpret_cast<const uint8_t*>(state.rgba.data()); }
@@ -411,15 +419,14 @@ void SetSpeed(double speed) {
 }
 
 void PresentNow() {
-  int first = 0, last = -1;
-  if (AllChanged()) {
-    RenderRgba();
-    last = state.height - 1;
-  } else {
-    ChangedRows(&first, &last);
-    RenderRgba();
-  }
-  korvo_show(state.width, state.height, first, last);
+  std::vector<int>& spans = state.spans;
+  if (AllChanged())
+    spans.assign({0, kScreenHeight * 2});  // as high as any screen
+  else
+    ChangedRows(&spans);
+  RenderRgba();
+  if (!spans.empty()) spans.back() = std::min(spans.back(), state.height - 1);
+  korvo_show(state.width, state.height, spans.data(), static_cast<int>(spans.size() / 2));
 }
 
 std::string StopReason() { return state.stopReason; }

@@ -55,7 +55,6 @@
   // that read changed rows of the machine's screen are scaled and put on the canvas again.
   function draw(first, last) {
     if (!sourceWidth || first > last) return;
-    if (pressedMask) first = 0, last = sourceHeight - 1;  // the pressed look is drawn over whole keys
     const pointer = Module._WebScale(canvas.width, canvas.height, first, last);
     if (!pointer) return;
     const rows = new Int32Array(Module.HEAP32.buffer, Module._WebScaledRows(), 2);
@@ -76,16 +75,17 @@
     watchRatio();
   }
 
-  // The machine's screen is new in its rows first..last (none when first > last).
-  function show(width, height, first, last) {
+  // The machine's screen is new in the spans of rows given (first, last, first, last ...).
+  function show(width, height, spans) {
     sourceWidth = width;
     sourceHeight = height;
     if (status.firstFrameMs === null) {
       status.firstFrameMs = performance.now();  // since the navigation started
       layout();
-    } else {
-      draw(first, last);
+      return;
     }
+    if (pressedMask) return draw(0, height - 1);  // the pressed look is drawn over whole keys
+    for (let i = 0; i < spans.length; i += 2) draw(spans[i], spans[i + 1]);
   }
 
   // ---- What the machine asks of the page (hosts/web/web_host.cpp) --------------------------------

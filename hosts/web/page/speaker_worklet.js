@@ -45,7 +45,6 @@ class KorvoSpeaker extends AudioWorkletProcessor {
         this.stats.placed++;
         if (this.stats.frames.length < 4000) this.stats.frames.push(at);
       }
-      this.port.postMessage(this.stats);
     };
   }
 
