@@ -105,20 +105,40 @@ function report(label, a, b, seconds) {
   return 100 * (b.sum - a.sum) / tick / seconds;
 }
 
-// The floor first, still and then with its block changing; then the page on its menu and in a game.
+// The floor and the page's menu, both still, in turns (the machine's other load moves such small
+// figures); then the floor with its block changing; then the page in a game.
+const pids = () => processTree(browser.process().pid);
+async function idle(url, ready, label) {
+  const p = await browser.newPage();
+  await p.setViewport({ width: 960, height: 720 });
+  await p.goto(base + url);
+  await p.waitForFunction(ready);
+  await sleep(2000);
+  const a = cpuTicks(pids());
+  await sleep(menuS * 1000);
+  const result = report(`${label} (${menuS} s)`, a, cpuTicks(pids()), menuS);
+  return { page: p, result };
+}
+const floorIdles = [], menuIdles = [];
+for (let round = 0; round < 3; round++) {
+  let r = await idle('fixtures/floor.html', () => true, 'floor, still');
+  floorIdles.push(r.result);
+  await r.page.close();
+  r = await idle('', () => window.korvo.firstFrameMs !== null, 'menu idle');
+  menuIdles.push(r.result);
+  await r.page.close();
+}
+const floorIdle = median(floorIdles), menu = median(menuIdles);
+console.log(`  medians: floor ${floorIdle.toFixed(2)} %, menu ${menu.toFixed(2)} %: the menu ${(menu - floorIdle).toFixed(2)} % of a core over the floor`);
+
 const floor = await browser.newPage();
 await floor.setViewport({ width: 960, height: 720 });
 await floor.goto(base + 'fixtures/floor.html');
-const pids = () => processTree(browser.process().pid);
 await sleep(2000);
-let a = cpuTicks(pids());
-await sleep(menuS * 1000);
-let b = cpuTicks(pids());
-const floorIdle = report(`floor, still (${menuS} s)`, a, b, menuS);
 await floor.evaluate(() => window.step());
-a = cpuTicks(pids());
+let a = cpuTicks(pids());
 await sleep(gameS * 1000);
-b = cpuTicks(pids());
+let b = cpuTicks(pids());
 const floorActive = report(`floor, a block every 54 ms (${gameS} s)`, a, b, gameS);
 await floor.close();
 
@@ -127,11 +147,6 @@ await page.setViewport({ width: 960, height: 720 });
 await page.goto(base);
 await page.waitForFunction(() => window.korvo.firstFrameMs !== null);
 await sleep(2000);
-a = cpuTicks(pids());
-await sleep(menuS * 1000);
-b = cpuTicks(pids());
-const menu = report(`menu idle (${menuS} s)`, a, b, menuS);
-console.log(`  against the still floor: ${(menu - floorIdle).toFixed(2)} % of a core more`);
 
 // A game at level 9 (54 ms a step), steered by machine time so it never drifts: right, then an
 // anticlockwise square of 8-cell sides. The first key also starts the sound. The turns are timed in
