@@ -31,7 +31,9 @@ foreach(build korvo korvo-replay)
     -sMALLOC=emmalloc  # the small allocator: the program allocates little, and every byte is downloaded
     -sENVIRONMENT=web
     -sINVOKE_RUN=0
-    -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,FS,HEAP32,HEAPU8
+    # A recording or script (up to megabytes) goes to the program in memory from malloc, not on the stack.
+    -sEXPORTED_FUNCTIONS=_malloc,_free
+    -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8,FS,HEAP32,HEAPU8
     -lidbfs.js)
 endforeach()
 target_compile_options(korvo_host_parts PRIVATE ${web_flags})

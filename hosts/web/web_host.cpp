@@ -38,10 +38,10 @@ EM_ASYNC_JS(void, korvo_wait, (double ms), { await Module.korvo.wait(ms); });
 EM_ASYNC_JS(void, korvo_yield, (), { await Module.korvo.yieldNow(); });
 EM_JS(double, korvo_now_ms, (), { return performance.now(); });
 EM_JS(int, korvo_hidden, (), { return document.hidden ? 1 : 0; });
-// A new screen, changed in count spans of rows only (first, last, first, last ...; all of them after a
-// change of mode or colours).
-EM_JS(void, korvo_show, (int width, int height, const int* spans, int count),
-      { Module.korvo.show(width, height, HEAP32.slice(spans >> 2, (spans >> 2) + 2 * count)); });
+// A new screen, changed in count rectangles only (first row, last row, first column, last column each;
+// the whole screen after a change of mode or colours).
+EM_JS(void, korvo_show, (int width, int height, const int* rects, int count),
+      { Module.korvo.show(width, height, HEAP32.slice(rects >> 2, (rects >> 2) + 4 * count)); });
 EM_ASYNC_JS(void, korvo_shot, (const char* name), { await Module.korvo.shot(UTF8ToString(name)); });
 // pageMs: when the page's clock is at the change's machine time, so the page can place it on its audio
 // clock.
@@ -106,7 +106,7 @@ struct State {
   sdlhost::SharpScaler scaler;
   std::vector<uint32_t> scaled;
   int scaledRows[2] = {0, -1};
-  std::vector<int> spans;  // of rows changed in the frame last shown
+  std::vector<int> rects;  // changed in the frame last shown
 };
 State state;
 
@@ -130,22 +130,41 @@ bool FrameChanged() {
   return m.videoMode == 0x13 && std::memcmp(state.shownFrame, FrameBuffer, sizeof state.shownFrame) != 0;
 }
 
-// The spans of rows of graphics memory that differ from what is shown, as first, last pairs. Spans
-// closer than kSpanGap rows are one (a put of a few more rows costs less than another put), and more
-// than kMaxSpans become one from the first changed row to the last.
+// The rectangles of graphics memory that differ from what is shown, as first row, last row, first
+// column, last column. A row's changed columns are taken from its first to its last changed byte; rows
+// closer than kSpanGap whose columns lie within kSpanGap of each other are one rectangle (a put of a
+// few more pixels costs less than another put), and more than kMaxSpans become their bounding box.
 constexpr int kSpanGap = 8;
 constexpr size_t kMaxSpans = 8;
-void ChangedRows(std::vector<int>* spans) {
-  spans->clear();
+void ChangedRects(std::vector<int>* rects) {
+  rects->clear();
   for (int y = 0; y < kScreenHeight; y++) {
-    const size_t at = static_cast<size_t>(y) * kScreenWidth;
-    if (std::memcmp(&state.shownFrame[at], &FrameBuffer[at], kScreenWidth) == 0) continue;
-    if (!spans->empty() && y - spans->back() <= kSpanGap)
-      spans->back() = y;
-    else
-      spans->insert(spans->end(), {y, y});
+    const uint8_t* shown = &state.shownFrame[static_cast<size_t>(y) * kScreenWidth];
+    const uint8_t* now = &FrameBuffer[static_cast<size_t>(y) * kScreenWidth];
+    if (std::memcmp(shown, now, kScreenWidth) == 0) continue;
+    int x0 = 0, x1 = kScreenWidth - 1;
+    while (shown[x0] == now[x0]) x0++;
+    while (shown[x1] == now[x1]) x1--;
+    bool merged = false;
+    for (size_t r = 0; r < rects->size() && !merged; r += 4) {
+      int* rect = &(*rects)[r];
+      if (y - rect[1] > kSpanGap || x0 > rect[3] + kSpanGap || x1 < rect[2] - kSpanGap) continue;
+      rect[1] = y;
+      rect[2] = std::min(rect[2], x0);
+      rect[3] = std::max(rect[3], x1);
+      merged = true;
+    }
+    if (!merged) rects->insert(rects->end(), {y, y, x0, x1});
   }
-  if (spans->size() > 2 * kMaxSpans) spans->erase(spans->begin() + 1, spans->end() - 1);
+  if (rects->size() <= 4 * kMaxSpans) return;
+  int box[4] = {kScreenHeight, -1, kScreenWidth, -1};
+  for (size_t r = 0; r < rects->size(); r += 4) {
+    box[0] = std::min(box[0], (*rects)[r]);
+    box[1] = std::max(box[1], (*rects)[r + 1]);
+    box[2] = std::min(box[2], (*rects)[r + 2]);
+    box[3] = std::max(box[3], (*rects)[r + 3]);
+  }
+  rects->assign(box, box + 4);
 }
 
 const uint8_t* RgbaBytes() { return reinterpret_cast<const uint8_t*>(state.rgba.data()); }
@@ -419,14 +438,12 @@ void SetSpeed(double speed) {
 }
 
 void PresentNow() {
-  std::vector<int>& spans = state.spans;
-  if (AllChanged())
-    spans.assign({0, kScreenHeight * 2});  // as high as any screen
-  else
-    ChangedRows(&spans);
+  std::vector<int>& rects = state.rects;
+  const bool all = AllChanged();
+  if (!all) ChangedRects(&rects);
   RenderRgba();
-  if (!spans.empty()) spans.back() = std::min(spans.back(), state.height - 1);
-  korvo_show(state.width, state.height, spans.data(), static_cast<int>(spans.size() / 2));
+  if (all) rects.assign({0, state.height - 1, 0, state.width - 1});
+  korvo_show(state.width, state.height, rects.data(), static_cast<int>(rects.size() / 4));
 }
 
 std::string StopReason() { return state.stopReason; }

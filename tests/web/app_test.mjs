@@ -337,6 +337,16 @@ describe('shared runs', () => {
       ['another format', linkData('# korvo recording 99, korvo 9.0.0\n100 enter press\n'), /cannot be played: line 1: a recording of format 99/],
       ['an unknown key', linkData('100 enter press\n200 flarp down\n'), /cannot be played: line 2: .*flarp/],
     ];
+    // Against a recording of nearly the largest size, which plays.
+    const large = '# korvo recording 1, korvo 1.0.0\n' + '# a comment to make it large\n'.repeat(143000) + '100 enter press\n';
+    assert.ok(large.length > 3.9 * 1024 * 1024 && large.length < 4 * 1024 * 1024);
+    const problems = [];
+    const page = await openPage(env.browser, problems);
+    await page.goto(`${env.base}#run=${linkData(large)}`);
+    await waitFor(page, () => window.korvo.state !== 'loading', 20000);
+    assert.equal(await page.evaluate(() => window.korvo.state), 'running', await page.evaluate(() => window.korvo.text));
+    await page.close();
+    assert.deepEqual(problems, []);
     for (const [what, data, why] of cases) {
       const problems = [];
       const page = await openPage(env.browser, problems);
@@ -386,12 +396,13 @@ describe('a page that rests', () => {
   before(async () => { env = await freshBrowser(webDir); });
   after(() => close(env));
 
-  test('a still menu draws nothing and sets no timer; a change draws only its rows', async () => {
+  test('a still menu draws nothing and sets no timer; a change draws only its rectangles, which add up to the whole picture', async () => {
     const problems = [];
     const page = await openPage(env.browser, problems);
     await openMenu(page, `${env.base}?time=${time}`);
     await sleep(500);
-    const counts = () => page.evaluate(() => ({ ...window.korvo.drawn, timers: window.korvo.timers, height: document.getElementById('screen').height }));
+    const counts = () => page.evaluate(() => ({ ...window.korvo.drawn, timers: window.korvo.timers,
+                                                width: document.getElementById('screen').width, height: document.getElementById('screen').height }));
     const still = await counts();
     await sleep(1500);
     assert.deepEqual(await counts(), still);
@@ -399,7 +410,16 @@ describe('a page that rests', () => {
     await sleep(400);
     const moved = await counts();
     assert.ok(moved.frames > still.frames, JSON.stringify(moved));
-    assert.ok(moved.rows - still.rows < (moved.frames - still.frames) * still.height / 2, `${JSON.stringify(still)} -> ${JSON.stringify(moved)}`);
+    const drawn = moved.frames - still.frames;
+    assert.ok(moved.rows - still.rows < drawn * still.height / 2, `${JSON.stringify(still)} -> ${JSON.stringify(moved)}`);
+    assert.ok(moved.pixels - still.pixels < drawn * still.width * still.height / 4, `${JSON.stringify(still)} -> ${JSON.stringify(moved)}`);
+    // A game's steps draw small rectangles; together they are the picture a whole redraw makes.
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('Enter');
+    await sleep(1500);
+    await page.keyboard.press('Enter');  // paused, so the picture stands while it is compared
+    await sleep(300);
+    assert.equal(await page.evaluate(() => window.korvo.canvasDiffersFromWhole()), 0);
     await page.close();
     assert.deepEqual(problems, []);
   });

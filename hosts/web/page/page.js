@@ -23,7 +23,7 @@
   // What tests and the benchmark read.
   const status = window.korvo = {
     state: 'loading', exitCode: null, text: '', firstFrameMs: null, shots: {}, speaker: [], errors: '',
-    drawn: { frames: 0, rows: 0 }, timers: 0, replay: null,
+    drawn: { frames: 0, rows: 0, pixels: 0 }, timers: 0, replay: null,
   };
 
   let wake = null;  // ends the machine's present wait early
@@ -52,17 +52,23 @@
   }
   // The window's sharp scaler (hosts/sdl/sdl_scaler, in the program) scales each frame to the canvas's
   // device pixels: sharp edges, only the seams blended, whatever the size and pixel ratio. Only the rows
-  // that read changed rows of the machine's screen are scaled and put on the canvas again.
-  function draw(first, last) {
+  // that read changed rows of the machine's screen are scaled again, and only the rectangle that holds
+  // the changed columns of those is put on the canvas.
+  function draw(first, last, x0 = 0, x1 = sourceWidth - 1) {
     if (!sourceWidth || first > last) return;
     const pointer = Module._WebScale(canvas.width, canvas.height, first, last);
     if (!pointer) return;
     const rows = new Int32Array(Module.HEAP32.buffer, Module._WebScaledRows(), 2);
     if (rows[0] > rows[1]) return;
+    // An output column blends the two source columns it lies between: a column of margin each side.
+    const scale = canvas.width / sourceWidth, margin = Math.ceil(scale) + 1;
+    const left = Math.max(0, Math.floor(x0 * scale) - margin);
+    const right = Math.min(canvas.width, Math.ceil((x1 + 1) * scale) + margin);
     const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, canvas.width * canvas.height * 4);
-    display.putImageData(new ImageData(pixels, canvas.width, canvas.height), 0, 0, 0, rows[0], canvas.width, rows[1] - rows[0] + 1);
+    display.putImageData(new ImageData(pixels, canvas.width, canvas.height), 0, 0, left, rows[0], right - left, rows[1] - rows[0] + 1);
     status.drawn.frames++;
     status.drawn.rows += rows[1] - rows[0] + 1;
+    status.drawn.pixels += (right - left) * (rows[1] - rows[0] + 1);
     drawPressed();
   }
   window.addEventListener('resize', layout);
@@ -75,8 +81,9 @@
     watchRatio();
   }
 
-  // The machine's screen is new in the spans of rows given (first, last, first, last ...).
-  function show(width, height, spans) {
+  // The machine's screen is new in the rectangles given (first row, last row, first column, last
+  // column, then the next).
+  function show(width, height, rects) {
     sourceWidth = width;
     sourceHeight = height;
     if (status.firstFrameMs === null) {
@@ -85,7 +92,7 @@
       return;
     }
     if (pressedMask) return draw(0, height - 1);  // the pressed look is drawn over whole keys
-    for (let i = 0; i < spans.length; i += 2) draw(spans[i], spans[i + 1]);
+    for (let i = 0; i < rects.length; i += 4) draw(rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
   }
 
   // ---- What the machine asks of the page (hosts/web/web_host.cpp) --------------------------------
@@ -523,10 +530,20 @@
     else startLive();
   });
 
+  // A text in the program's memory, for a call that takes a C string; the caller frees it.
+  function inProgram(text) {
+    const size = Module.lengthBytesUTF8(text) + 1;
+    const pointer = Module._malloc(size);
+    Module.stringToUTF8(text, pointer, size);
+    return pointer;
+  }
+
   // A replay runs in a directory of its own, so the player's "Top.dat" is neither read nor changed.
   function startReplay() {
     keyName = Module._WebKeyName();
-    const start = Module.ccall('WebLoadReplay', 'number', ['string'], [replayText]);
+    const text = inProgram(replayText);
+    const start = Module._WebLoadReplay(text);
+    Module._free(text);
     replayText = null;
     if (start < 0) return fail(`${replayWhere} cannot be played: ${Module.UTF8ToString(Module._WebText())}.`, true);
     Module.FS.mkdir('/replay-run');
@@ -564,8 +581,9 @@
     if (!response.ok) return fail('cannot read the script ' + script + ' (' + response.status + ')');
     status.state = 'running';
     startHundredths = hundredthsNow();
-    const code = await Module.ccall('WebRunScript', 'number', ['string', 'number'],
-                                    [await response.text(), startHundredths], { async: true });
+    const text = inProgram(await response.text());
+    const code = await Module.ccall('WebRunScript', 'number', ['number', 'number'], [text, startHundredths], { async: true });
+    Module._free(text);
     status.text = Module.UTF8ToString(Module._WebText());
     status.exitCode = code;
     status.state = 'ended';
@@ -580,6 +598,16 @@
     let binary = '';
     for (let i = 0; i < rgba.length; i += 0x8000) binary += String.fromCharCode.apply(null, rgba.subarray(i, i + 0x8000));
     return { width, height, rgba: btoa(binary) };
+  };
+  // For the tests: how many bytes of the canvas a whole redraw changes (0 when the rectangles drawn
+  // since the last whole one left exactly the picture a whole one gives).
+  status.canvasDiffersFromWhole = () => {
+    const before = display.getImageData(0, 0, canvas.width, canvas.height).data;
+    draw(0, sourceHeight - 1);
+    const after = display.getImageData(0, 0, canvas.width, canvas.height).data;
+    let differ = 0;
+    for (let i = 0; i < before.length; i++) if (before[i] !== after[i]) differ++;
+    return differ;
   };
   // The session as a korvo-headless script; endNow ends it at the machine's present time.
   status.recording = (endNow) => Module.UTF8ToString(
