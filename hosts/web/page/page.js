@@ -202,6 +202,7 @@
   window.addEventListener('keydown', (e) => onKey(e, true));
   window.addEventListener('keyup', (e) => onKey(e, false));
   document.addEventListener('visibilitychange', wakeMachine);
+  document.addEventListener('pointerdown', () => { if (status.state === 'running') startSound(); });
 
   // ---- Touch and mouse on the phone's own keys (the hit-test and swipes are hosts/shared/phone_touch) --
   // The parts as numbered there: 2 left soft key, 3 centre key (an ellipse), 4 right soft key.
@@ -272,9 +273,10 @@
   // (the worklet shifts them alike), so no tone is shortened or cut.
   const kLeadMs = 10;
   const kRestMs = 500;
+  const kMaxQueued = 4096;
   const kVolume = 0.25;
   const sound = { context: null, node: null, ready: false, offsetMs: 0, divisor: 0, lastChangeMs: -1e9,
-                  asleep: false, sleeping: Promise.resolve(), waking: null, queued: [], wakes: 0, restTimer: 0 };
+                  asleep: false, sleeping: Promise.resolve(), waking: null, queued: [], wakes: 0, restTimer: 0, hasRun: false };
   status.audio = { placed: 0, late: 0, peak: 0, latencyMs: null, sent: 0, state: 'none', rests: 0, resumeMs: [], wakeLateMs: [], frames: [], asked: [] };
   // The worklet and its synthesis are read at the start, so a new build that takes over meanwhile
   // never mixes with this one.
@@ -285,7 +287,10 @@
   }
   async function openSound() {
     const context = sound.context = new AudioContext({ latencyHint: 'interactive' });
-    context.onstatechange = () => { status.audio.state = context.state; };
+    context.onstatechange = () => {
+      status.audio.state = context.state;
+      if (context.state === 'running') sound.hasRun = true;
+    };
     context.resume();
     const [worklet, wasm] = await soundFiles;
     const url = URL.createObjectURL(new Blob([worklet], { type: 'text/javascript' }));
@@ -307,9 +312,11 @@
     if (sound.divisor) sendChange(performance.now(), sound.divisor, null);
     planRest();
   }
+  // At each key or touch: a context the browser kept suspended until the player did something (a
+  // replay opened by a link starts without) may run now.
   function startSound() {
     if (sound.context || params.has('script')) {
-      if (sound.context && sound.context.state === 'suspended' && !sound.asleep) sound.context.resume();
+      if (sound.context && sound.context.state === 'suspended' && (!sound.asleep || !sound.hasRun)) sound.context.resume();
       return;
     }
     openSound().catch((e) => { console.warn('no sound: ' + e); });
@@ -354,6 +361,8 @@
     sound.lastChangeMs = pageMs;
     if (!sound.ready) return;
     if (sound.asleep) {
+      // Until the context runs again; a browser may hold it until the player touches the page.
+      if (sound.queued.length >= kMaxQueued) sound.queued.shift();
       sound.queued.push([pageMs, divisor, timeUs]);
       wakeSound();
       return;
@@ -463,7 +472,8 @@
     if (!status.replay || status.replay.over) return;
     status.replay.speed = speed;
     Module._WebSetSpeed(speed);
-    $('replay-text').textContent = `A replay is playing${speed === 1 ? '' : ' at ' + speed + 'x'}: your keys wait until it runs out.`;
+    const quiet = navigator.userActivation && !navigator.userActivation.hasBeenActive ? ' Tap or press a key for its sound.' : '';
+    $('replay-text').textContent = `A replay is playing${speed === 1 ? '' : ' at ' + speed + 'x'}: your keys wait until it runs out.${quiet}`;
     for (const b of $('speeds').querySelectorAll('button')) b.setAttribute('aria-pressed', String(Number(b.dataset.speed) === speed));
     wakeMachine();
   }
