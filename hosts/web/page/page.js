@@ -624,7 +624,7 @@
     Module._WebRecording(startHundredths, status.state === 'ended' ? status.exitCode : -1, endNow ? 1 : 0));
 
   // Offline after the first visit: the service worker keeps every file of this build.
-  if ('serviceWorker' in navigator && !params.has('nosw')) {
+  if ('serviceWorker' in navigator) {
     navigator.serviceWorker.register('service-worker.js').catch((e) => { console.warn('the page will not work offline: ' + e); });
   }
 
