@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import zlib from 'node:zlib';
-import { difference, fs, headless, launch, openPage, path, scratch, serve, sourceDir, speakerText, waitFor, webDir } from './support.mjs';
+import { difference, fs, headless, launch, openPage, path, readPng, scratch, serve, sourceDir, speakerText, waitFor, webDir } from './support.mjs';
 
 const fixtures = scratch();
 const time = '12:34:56.78';
@@ -257,11 +257,40 @@ describe('shared runs', () => {
   }
   const keyLines = (text) => text.split('\n').filter((l) => /^\d+ /.test(l));
 
-  test('a recording made in the window plays in the page at 4x as korvo-headless plays it, and is the start of the session\'s own', async () => {
+  // The hash of a PNG's RGB, as the page hashes its frames.
+  function pngHash(file) {
+    const { rgba } = readPng(file);
+    let h = 0x811c9dc5;
+    for (let i = 0; i < rgba.length; i++) if ((i & 3) !== 3) h = Math.imul(h ^ rgba[i], 0x01000193) >>> 0;
+    return h;
+  }
+  // Every frame the page showed at machine time T (the last one shown at T) is korvo-headless's screen
+  // at T + 1 ms: a shot at T shows the screen as the wait that reached T left it, before the program
+  // drew anything after it. Frames from the program's end on are left to the end screen.
+  function framesDiffer(recording, frames, endMs) {
+    const last = new Map();
+    for (const [ms, hash] of frames) if (ms < endMs) last.set(Math.floor(ms), hash);
+    const dir = scratch();
+    // A script's times never go back: the shots go in among the recording's lines.
+    const lines = recording.split('\n').filter((l) => l !== '');
+    const header = lines.filter((l) => l.startsWith('#')), timed = lines.filter((l) => !l.startsWith('#'));
+    for (const ms of last.keys()) timed.push(`${ms + 1} shot f${ms}.png`);
+    const time = (l) => Number(l.split(' ')[0]);
+    timed.sort((a, b) => time(a) - time(b));  // stable: the recording's lines first at each time
+    fs.writeFileSync(path.join(dir, 'frames.replay'), [...header, ...timed].join('\n') + '\n');
+    const run = headless(dir, 'frames.replay');
+    const wrong = [...last].filter(([ms, hash]) => !fs.existsSync(path.join(dir, `f${ms}.png`)) || pngHash(path.join(dir, `f${ms}.png`)) !== hash);
+    return { compared: last.size, wrong: wrong.map(([ms]) => ms), stderr: run.stderr };
+  }
+
+  test('a recording made in the window plays in the page at 4x as korvo-headless plays it, frame for frame, and is the start of the session\'s own', async () => {
     const file = path.join(sourceDir, 'docs', 'recordings', 'game.replay');
     const recording = fs.readFileSync(file, 'utf8');
     const want = runHeadless('game.replay', recording);
-    const got = await playLink(`${env.base}#run=${linkData(recording)}&speed=4`);
+    const got = await playLink(`${env.base}?log=frames#run=${linkData(recording)}&speed=4`);
+    const frames = framesDiffer(recording, got.frames, 24914);
+    assert.ok(frames.compared > 100, JSON.stringify(frames));
+    assert.deepEqual(frames.wrong, [], frames.stderr);
     assert.ok(got.banner.shown);
     assert.match(got.banner.text, /replay is playing at 4x/);
     assert.equal(got.exitCode, want.status);
@@ -271,10 +300,10 @@ describe('shared runs', () => {
     assert.deepEqual(keyLines(got.recording), keyLines(recording));
   });
 
-  test('a game played in the page is shared as a link that korvo-headless and the page replay alike', async () => {
+  test('a game played in the page is shared as a link that korvo-headless (frame for frame) and the page replay alike', async () => {
     const problems = [];
     const page = await openPage(env.browser, problems);
-    await openMenu(page, `${env.base}?time=${time}`);
+    await openMenu(page, `${env.base}?time=${time}&log=frames`);
     await playToGameOver(page);
     await sleep(1500);
     await page.keyboard.press('Enter');
@@ -286,7 +315,8 @@ describe('shared runs', () => {
     await page.click('#share');
     await waitFor(page, () => typeof window.korvo.sharedLink === 'string');
     const got = await page.evaluate(() => ({ link: window.korvo.sharedLink, recording: window.korvo.recording(), end: window.korvo.screen(),
-                                             speaker: window.korvo.speaker, shown: document.getElementById('link').value }));
+                                             speaker: window.korvo.speaker, shown: document.getElementById('link').value,
+                                             frames: window.korvo.frames }));
     await page.close();
     assert.deepEqual(problems, []);
     assert.equal(got.shown, got.link);
@@ -296,6 +326,9 @@ describe('shared runs', () => {
     assert.equal(recording, got.recording);
     const want = runHeadless('shared.replay', recording);
     assert.equal(want.status, 0, want.stderr);
+    const frames = framesDiffer(recording, got.frames, Number(/(\d+) exit 0\n$/.exec(recording)[1]));
+    assert.ok(frames.compared > 20, JSON.stringify(frames));
+    assert.deepEqual(frames.wrong, [], frames.stderr);
     assert.equal(difference(got.end, path.join(want.dir, 'end.png')), null);
     assert.equal(speakerText(got.speaker), want.speaker);
     const again = await playLink(got.link + '&speed=4');

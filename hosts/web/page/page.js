@@ -6,6 +6,7 @@
 //                            player takes over (&speed=2 or 4 plays it faster)
 //   index.html?replay=file   a .replay file picked or dropped (kept in sessionStorage meanwhile)
 //   index.html?script=FILE   a test run: a korvo-headless script on the virtual clock (&time=HH:MM:SS.hh)
+//   &log=frames              (tests) keeps each frame shown, as its machine time and a hash
 'use strict';
 
 (function () {
@@ -81,11 +82,22 @@
     watchRatio();
   }
 
+  // ?log=frames (for the tests): each frame shown, as [machine ms, a hash of its RGB].
+  const frameLog = params.get('log') === 'frames' ? (status.frames = []) : null;
+  function screenHash() {
+    const pointer = Module._WebScreen(), size = Module._WebScreenWidth() * Module._WebScreenHeight() * 4;
+    const rgba = Module.HEAPU8.subarray(pointer, pointer + size);
+    let h = 0x811c9dc5;
+    for (let i = 0; i < size; i++) if ((i & 3) !== 3) h = Math.imul(h ^ rgba[i], 0x01000193) >>> 0;
+    return h;
+  }
+
   // The machine's screen is new in the rectangles given (first row, last row, first column, last
   // column, then the next).
   function show(width, height, rects) {
     sourceWidth = width;
     sourceHeight = height;
+    if (frameLog && frameLog.length < 20000) frameLog.push([Module._WebNowMs(), screenHash()]);
     if (status.firstFrameMs === null) {
       status.firstFrameMs = performance.now();  // since the navigation started
       layout();
