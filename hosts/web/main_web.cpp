@@ -62,6 +62,7 @@ EMSCRIPTEN_KEEPALIVE int WebRunReplay(uint32_t startHundredths, double speed) {
 }
 
 EMSCRIPTEN_KEEPALIVE void WebSetSpeed(double speed) { webhost::SetSpeed(speed); }
+EMSCRIPTEN_KEEPALIVE void WebTakeOver() { webhost::TakeOverNow(); }
 #endif
 
 EMSCRIPTEN_KEEPALIVE const char* WebRecording(uint32_t startHundredths, int exitCode, int endNow) {

@@ -298,9 +298,10 @@ void LiveWait(uint64_t deadlineUs, bool forInput) {
 
 // A replay's events are the script's, paced: each is taken when the page's clock reaches its machine
 // time (times the speed). A hidden tab freezes it as it freezes a live run; a machine that fell behind
-// goes on from where it is.
-void PaceTo(uint64_t timeUs) {
+// goes on from where it is. With whileReplaying, the wait ends when the player takes over early.
+void PaceTo(uint64_t timeUs, bool whileReplaying) {
   for (;;) {
+    if (whileReplaying && !state.replaying) return;
     if (korvo_hidden()) {
       FreezeUntilShown();
       continue;
@@ -327,14 +328,21 @@ void TakeOver() {
   korvo_takeover();
 }
 
-void ReplayTo(uint64_t timeUs) {
+// forInput: the program waits for a key until timeUs; once the player has the game, the wait is the
+// live one's.
+void ReplayTo(uint64_t timeUs, bool forInput) {
   while (state.replaying && !state.inputs.empty() && state.inputs.front().timeUs <= timeUs) {
-    PaceTo(state.inputs.front().timeUs);
+    PaceTo(state.inputs.front().timeUs, true);
+    if (!state.replaying) break;
     state.nowUs = std::max(state.nowUs, state.inputs.front().timeUs);
     TakeInputs();
     if (state.inputs.empty()) TakeOver();
   }
-  PaceTo(timeUs);
+  if (forInput && !state.replaying) {
+    state.nowUs = std::max(state.nowUs, std::min(PageTimeUs(), timeUs));
+    return;
+  }
+  PaceTo(timeUs, forInput);
   state.nowUs = std::max(state.nowUs, timeUs);
 }
 
@@ -429,6 +437,12 @@ void StartReplay(double speed) {
   if (state.inputs.empty()) TakeOver();
 }
 #endif
+
+void TakeOverNow() {
+  if (!state.replaying) return;
+  state.inputs.clear();
+  TakeOver();
+}
 
 void SetSpeed(double speed) {
   if (!state.replaying || !(speed > 0)) return;
@@ -568,7 +582,7 @@ uint64_t HostNowUs() { return state.nowUs; }
 
 void HostPump() {
   if (state.replaying) {
-    webhost::ReplayTo(state.nowUs);
+    webhost::ReplayTo(state.nowUs, false);
     return webhost::YieldEvery(webhost::kPumpYieldMs);
   }
   if (state.scripted) return webhost::AdvanceScriptTo(state.nowUs);
@@ -578,14 +592,14 @@ void HostPump() {
 }
 
 void HostSleepUntil(uint64_t deadlineUs) {
-  if (state.replaying) return webhost::ReplayTo(deadlineUs);
+  if (state.replaying) return webhost::ReplayTo(deadlineUs, false);
   if (state.scripted) return webhost::AdvanceScriptTo(deadlineUs);
   webhost::LiveWait(deadlineUs, false);
 }
 
 void HostAwaitInput(uint64_t deadlineUs) {
   // A replay holds events until it runs out, when the player takes over.
-  if (state.replaying) return webhost::ReplayTo(std::min(deadlineUs, state.inputs.front().timeUs));
+  if (state.replaying) return webhost::ReplayTo(std::min(deadlineUs, state.inputs.front().timeUs), true);
   if (state.scripted) {
     // Nothing can change until the next scripted event; without one the program would wait forever.
     if (state.inputs.empty()) throw webhost::Stop{"waiting for a key"};

@@ -26,6 +26,8 @@ bool LoadReplay(const std::string& text, uint32_t* startHundredths, std::string*
 void StartReplay(double speed);
 // Changes a replay's speed from the machine's present time on; nothing once the player has taken over.
 void SetSpeed(double speed);
+// Ends a replay where it stands: the rest of the recording is left out and the player takes over.
+void TakeOverNow();
 // The keys the machine took in a live run, as a recording (a korvo-headless script with a header),
 // ending with the exit code when the program has ended (exitCode >= 0), else at the machine's present
 // time when endNow is set.

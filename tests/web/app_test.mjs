@@ -357,6 +357,26 @@ describe('shared runs', () => {
     assert.deepEqual(problems, []);
   });
 
+  test('the player need not wait for a replay\'s far next key: "Play from here" hands over the game at once', async () => {
+    const problems = [];
+    const page = await openPage(env.browser, problems);
+    await page.goto(`${env.base}#run=${linkData('# korvo recording 1, korvo 1.0.0\n# time 12:34:56.78\n100 enter press\n3600000 a press\n')}`);
+    await waitFor(page, () => window.korvo.state === 'running' && window.korvo.replay !== null);
+    await sleep(500);
+    await page.click('#take');
+    await waitFor(page, () => window.korvo.replay.over, 2000);
+    await page.keyboard.press('ArrowUp');
+    await sleep(300);
+    const { recording, screen, ms } = await page.evaluate(() => ({ recording: window.korvo.recording(true), screen: window.korvo.screen(), ms: window.korvo.machineMs() }));
+    assert.ok(ms < 5000, `machine time ${ms}`);
+    assert.deepEqual(keyLines(recording).slice(0, 2), ['100 enter down', '150 enter up']);
+    assert.match(keyLines(recording)[2], /^\d+ up down$/);
+    const want = runHeadless('played-from-here.replay', recording);
+    assert.equal(difference(screen, path.join(want.dir, 'end.png')), null);
+    await page.close();
+    assert.deepEqual(problems, []);
+  });
+
   test('a bad link or file says what is wrong and runs nothing', async () => {
     const valid = linkData(fs.readFileSync(path.join(goldenDir, 'record.script'), 'utf8'));
     const cases = [

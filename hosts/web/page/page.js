@@ -486,10 +486,16 @@
     Module._WebSetSpeed(speed);
     const quiet = navigator.userActivation && !navigator.userActivation.hasBeenActive ? ' Tap or press a key for its sound.' : '';
     $('replay-text').textContent = `A replay is playing${speed === 1 ? '' : ' at ' + speed + 'x'}: your keys wait until it runs out.${quiet}`;
-    for (const b of $('speeds').querySelectorAll('button')) b.setAttribute('aria-pressed', String(Number(b.dataset.speed) === speed));
+    for (const b of $('speeds').querySelectorAll('button[data-speed]')) b.setAttribute('aria-pressed', String(Number(b.dataset.speed) === speed));
     wakeMachine();
   }
-  for (const b of $('speeds').querySelectorAll('button')) b.addEventListener('click', () => setSpeed(Number(b.dataset.speed)));
+  for (const b of $('speeds').querySelectorAll('button[data-speed]')) b.addEventListener('click', () => setSpeed(Number(b.dataset.speed)));
+  // The player need not wait for the rest of a replay (a recording may wait hours for its next key).
+  $('take').addEventListener('click', () => {
+    if (!status.replay || status.replay.over) return;
+    Module._WebTakeOver();
+    wakeMachine();
+  });
   let takeoverTimer = 0;
   function takeover() {
     if (!status.replay) return;
