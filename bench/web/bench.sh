@@ -11,6 +11,6 @@ menu_s=${3:-20}
 game_s=${4:-30}
 loads=${5:-10}
 echo "== the page (Chromium $(/usr/bin/chromium --version 2>/dev/null | awk '{print $2}'), headless) =="
-KORVO_WEB_DIR=$web KORVO_HEADLESS=/bin/false KORVO_SOURCE_DIR=$root node "$here/bench.mjs" "$menu_s" "$game_s" "$loads"
+KORVO_WEB_DIR=$web KORVO_HEADLESS=$(dirname "$korvo")/korvo-headless KORVO_SOURCE_DIR=$root node "$here/bench.mjs" "$menu_s" "$game_s" "$loads"
 echo "== the window (bench/window/bench.sh) =="
 "$root/bench/window/bench.sh" "$korvo" "$menu_s" "$game_s"

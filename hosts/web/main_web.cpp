@@ -45,6 +45,24 @@ EMSCRIPTEN_KEEPALIVE int WebRunScript(const char* script, uint32_t startHundredt
   text = webhost::StopReason();
   return code;
 }
+
+// Reads a recording for a replay: the time of day to start it at, or -1 for a bad one (WebText then
+// says what is wrong, and nothing runs).
+EMSCRIPTEN_KEEPALIVE int WebLoadReplay(const char* recording) {
+  uint32_t startHundredths = 0;
+  if (!webhost::LoadReplay(recording, &startHundredths, &text)) return -1;
+  return static_cast<int>(startHundredths);
+}
+
+// Plays the recording WebLoadReplay read, at speed, then hands the game to the player; its exit code.
+EMSCRIPTEN_KEEPALIVE int WebRunReplay(uint32_t startHundredths, double speed) {
+  umask(022);
+  webhost::StartReplay(speed);
+  return Run(startHundredths);
+}
+
+EMSCRIPTEN_KEEPALIVE void WebSetSpeed(double speed) { webhost::SetSpeed(speed); }
+EMSCRIPTEN_KEEPALIVE void WebTakeOver() { webhost::TakeOverNow(); }
 #endif
 
 EMSCRIPTEN_KEEPALIVE const char* WebRecording(uint32_t startHundredths, int exitCode, int endNow) {

@@ -19,6 +19,7 @@
 #include "hosts/headless/key_names.h"
 #include "hosts/headless/recording.h"
 #ifdef KORVO_WEB_SCRIPTS
+#include "hosts/headless/headless_options.h"
 #include "hosts/headless/script.h"
 #endif
 #include "hosts/sdl/sdl_scaler.h"
@@ -37,21 +38,24 @@ EM_ASYNC_JS(void, korvo_wait, (double ms), { await Module.korvo.wait(ms); });
 EM_ASYNC_JS(void, korvo_yield, (), { await Module.korvo.yieldNow(); });
 EM_JS(double, korvo_now_ms, (), { return performance.now(); });
 EM_JS(int, korvo_hidden, (), { return document.hidden ? 1 : 0; });
-EM_JS(void, korvo_show, (const uint8_t* rgba, int width, int height),
-      { Module.korvo.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
-EM_ASYNC_JS(void, korvo_shot, (const char* name, const uint8_t* rgba, int width, int height), {
-  await Module.korvo.shot(UTF8ToString(name), HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
-});
-// originMs: the page's clock at machine time 0, so the page can place the change on its audio clock.
-EM_JS(void, korvo_speaker, (double timeUs, int divisor, double originMs),
-      { Module.korvo.speaker(timeUs, divisor, originMs); });
+// A new screen, changed in count rectangles only (first row, last row, first column, last column each;
+// the whole screen after a change of mode or colours).
+EM_JS(void, korvo_show, (int width, int height, const int* rects, int count),
+      { Module.korvo.show(width, height, HEAP32.slice(rects >> 2, (rects >> 2) + 4 * count)); });
+EM_ASYNC_JS(void, korvo_shot, (const char* name), { await Module.korvo.shot(UTF8ToString(name)); });
+// pageMs: when the page's clock is at the change's machine time, so the page can place it on its audio
+// clock.
+EM_JS(void, korvo_speaker, (double timeUs, int divisor, double pageMs),
+      { Module.korvo.speaker(timeUs, divisor, pageMs); });
+// A replay has run out: the player has the game from now on.
+EM_JS(void, korvo_takeover, (), { Module.korvo.takeover(); });
 EM_JS(void, korvo_error_text, (const char* text), { Module.korvo.errorText(UTF8ToString(text)); });
 
 namespace webhost {
 namespace {
 
-// A wait on the page's clock blocks at most this long before it looks at the tab again.
-constexpr double kMaxBlockMs = 250;
+// Waits for nothing but a key (or the tab shown again) set no timer: the page wakes the machine.
+constexpr double kForever = -1;
 // A machine more than this far behind the page's clock (a slow device, a debugger) is not raced
 // forward: it goes on from where it is.
 constexpr double kMaxLagMs = 250;
@@ -62,7 +66,7 @@ constexpr double kScriptYieldMs = 20;
 
 struct Input {
   uint64_t timeUs;  // script events: their machine time; live keys: 0, stamped when taken
-  enum Kind { kDown, kUp, kShot, kEnd } kind;
+  enum Kind { kDown, kUp, kShot, kEnd, kClose } kind;
   std::vector<pc::PcKey> keys;
   std::string file;
 };
@@ -73,7 +77,11 @@ struct Stop {
 };
 
 struct State {
+  // Events on the virtual clock: a script's (run as fast as the page allows) or a replay's (paced by the
+  // page's clock at speed, until it runs out and the player takes over).
   bool scripted = false;
+  bool replaying = false;
+  double speed = 1;  // machine time per page time while replaying
   uint64_t nowUs = 0;
   double originMs = 0;  // the page's clock at machine time 0 (moved on by lags and hidden spells)
   double lastYieldMs = 0;
@@ -85,6 +93,7 @@ struct State {
     bool down;
   };
   std::vector<Taken> taken;
+  bool replayDown[pc::kKeyCount] = {};  // keys a replay holds down
   std::string stopReason;
   // What the page shows now.
   bool shownOnce = false;
@@ -96,20 +105,66 @@ struct State {
   // The window's sharp scaling, into the page's canvas at its size in device pixels.
   sdlhost::SharpScaler scaler;
   std::vector<uint32_t> scaled;
+  int scaledRows[2] = {0, -1};
+  std::vector<int> rects;  // changed in the frame last shown
 };
 State state;
 
 // Machine time by the page's clock, in whole milliseconds, never before the machine's own.
 uint64_t PageTimeUs() {
-  const double ms = korvo_now_ms() - state.originMs;
+  const double ms = (korvo_now_ms() - state.originMs) * state.speed;
   const uint64_t us = ms <= 0 ? 0 : static_cast<uint64_t>(std::floor(ms)) * 1000;
   return std::max(us, state.nowUs);
+}
+
+// Whether every row must be drawn again: a first frame, another mode, other colours, the text screen.
+bool AllChanged() {
+  const pc::Machine& m = pc::machine;
+  return !state.shownOnce || m.videoMode != state.shownMode || m.videoChanges != state.shownChanges ||
+         m.videoMode != 0x13;
 }
 
 bool FrameChanged() {
   const pc::Machine& m = pc::machine;
   if (!state.shownOnce || m.videoMode != state.shownMode || m.videoChanges != state.shownChanges) return true;
   return m.videoMode == 0x13 && std::memcmp(state.shownFrame, FrameBuffer, sizeof state.shownFrame) != 0;
+}
+
+// The rectangles of graphics memory that differ from what is shown, as first row, last row, first
+// column, last column. A row's changed columns are taken from its first to its last changed byte; rows
+// closer than kSpanGap whose columns lie within kSpanGap of each other are one rectangle (a put of a
+// few more pixels costs less than another put), and more than kMaxSpans become their bounding box.
+constexpr int kSpanGap = 8;
+constexpr size_t kMaxSpans = 8;
+void ChangedRects(std::vector<int>* rects) {
+  rects->clear();
+  for (int y = 0; y < kScreenHeight; y++) {
+    const uint8_t* shown = &state.shownFrame[static_cast<size_t>(y) * kScreenWidth];
+    const uint8_t* now = &FrameBuffer[static_cast<size_t>(y) * kScreenWidth];
+    if (std::memcmp(shown, now, kScreenWidth) == 0) continue;
+    int x0 = 0, x1 = kScreenWidth - 1;
+    while (shown[x0] == now[x0]) x0++;
+    while (shown[x1] == now[x1]) x1--;
+    bool merged = false;
+    for (size_t r = 0; r < rects->size() && !merged; r += 4) {
+      int* rect = &(*rects)[r];
+      if (y - rect[1] > kSpanGap || x0 > rect[3] + kSpanGap || x1 < rect[2] - kSpanGap) continue;
+      rect[1] = y;
+      rect[2] = std::min(rect[2], x0);
+      rect[3] = std::max(rect[3], x1);
+      merged = true;
+    }
+    if (!merged) rects->insert(rects->end(), {y, y, x0, x1});
+  }
+  if (rects->size() <= 4 * kMaxSpans) return;
+  int box[4] = {kScreenHeight, -1, kScreenWidth, -1};
+  for (size_t r = 0; r < rects->size(); r += 4) {
+    box[0] = std::min(box[0], (*rects)[r]);
+    box[1] = std::max(box[1], (*rects)[r + 1]);
+    box[2] = std::min(box[2], (*rects)[r + 2]);
+    box[3] = std::max(box[3], (*rects)[r + 3]);
+  }
+  rects->assign(box, box + 4);
 }
 
 const uint8_t* RgbaBytes() { return reinterpret_cast<const uint8_t*>(state.rgba.data()); }
@@ -153,7 +208,9 @@ void YieldEvery(double ms) {
 
 void Take(pc::PcKey key, bool down) {
   pc::KeyArrived(key, down);
-  if (!state.scripted) state.taken.push_back({state.nowUs, key, down});
+  // A replay's keys belong to the session's recording too: it starts with the replayed part.
+  if (state.replaying) state.replayDown[pc::KeyIndex(key)] = down;
+  if (!state.scripted || state.replaying) state.taken.push_back({state.nowUs, key, down});
 }
 
 // Delivers what is due by machine time nowUs: every live key (stamped now), script events up to now.
@@ -171,11 +228,14 @@ void TakeInputs() {
         for (auto k = event.keys.rbegin(); k != event.keys.rend(); ++k) Take(*k, false);
         break;
       case Input::kShot:
-        RenderRgba();
-        korvo_shot(event.file.c_str(), RgbaBytes(), state.width, state.height);
+        PresentNow();
+        korvo_shot(event.file.c_str());
         break;
       case Input::kEnd:
         throw Stop{"end"};
+      case Input::kClose:  // a window closed: the program ends at once, as korvo-headless ends it
+        pc::AbandonOpenFiles();
+        throw pc::ProgramExit{255};
     }
   }
 }
@@ -197,9 +257,12 @@ void ReleaseHeldKeys() {
 }
 
 void FreezeUntilShown() {
-  while (korvo_hidden()) korvo_wait(1000);
-  state.originMs = korvo_now_ms() - static_cast<double>(state.nowUs) / 1000;
+  while (korvo_hidden()) korvo_wait(kForever);  // visibilitychange wakes the machine
+  state.originMs = korvo_now_ms() - static_cast<double>(state.nowUs) / 1000 / state.speed;
 }
+
+// The page's clock when the machine's is at timeUs.
+double PageMsAt(uint64_t timeUs) { return state.originMs + static_cast<double>(timeUs) / 1000 / state.speed; }
 
 // Waits on the page's clock until machine time deadlineUs (or kNever) or, when forInput, a key. Keys
 // enter only here, stamped with the machine time the page's clock gives, in whole milliseconds, as a
@@ -211,8 +274,7 @@ void LiveWait(uint64_t deadlineUs, bool forInput) {
     const bool hidden = korvo_hidden();
     if (hidden) ReleaseHeldKeys();
     const double nowMs = korvo_now_ms();
-    const double deadlineMs =
-        deadlineUs == pc::kNever ? 1e300 : state.originMs + static_cast<double>(deadlineUs) / 1000;
+    const double deadlineMs = deadlineUs == pc::kNever ? 1e300 : PageMsAt(deadlineUs);
     if (deadlineUs != pc::kNever && nowMs - deadlineMs > kMaxLagMs) state.originMs += nowMs - deadlineMs;
     if (!state.inputs.empty() && earliest <= deadlineUs) {
       state.nowUs = std::min(std::max(PageTimeUs(), earliest), deadlineUs);
@@ -229,15 +291,66 @@ void LiveWait(uint64_t deadlineUs, bool forInput) {
       return;
     }
     PresentIfChanged();
-    korvo_wait(std::min(deadlineMs - nowMs, kMaxBlockMs));
+    korvo_wait(deadlineUs == pc::kNever ? kForever : deadlineMs - nowMs);
     state.lastYieldMs = korvo_now_ms();
   }
+}
+
+// A replay's events are the script's, paced: each is taken when the page's clock reaches its machine
+// time (times the speed). A hidden tab freezes it as it freezes a live run; a machine that fell behind
+// goes on from where it is. With whileReplaying, the wait ends when the player takes over early.
+void PaceTo(uint64_t timeUs, bool whileReplaying) {
+  for (;;) {
+    if (whileReplaying && !state.replaying) return;
+    if (korvo_hidden()) {
+      FreezeUntilShown();
+      continue;
+    }
+    const double nowMs = korvo_now_ms(), dueMs = PageMsAt(timeUs);
+    if (nowMs - dueMs > kMaxLagMs) state.originMs += nowMs - dueMs;
+    if (nowMs >= dueMs) return;
+    PresentIfChanged();
+    korvo_wait(dueMs - nowMs);
+    state.lastYieldMs = korvo_now_ms();
+  }
+}
+
+// The recording has run out: the player's keys count from now on, at the game's own pace, and the keys
+// it still holds go up as if the player let them go now (where machine time next moves).
+void TakeOver() {
+  state.replaying = state.scripted = false;
+  state.originMs = korvo_now_ms() - static_cast<double>(state.nowUs) / 1000;
+  state.speed = 1;
+  for (int i = 0; i < pc::kKeyCount; i++)
+    if (state.replayDown[i])
+      state.inputs.push_back(
+          {0, Input::kUp, {static_cast<pc::PcKey>((i & 0xFF) | (i & 0x100 ? pc::kExtended : 0))}, {}});
+  korvo_takeover();
+}
+
+// forInput: the program waits for a key until timeUs; once the player has the game, the wait is the
+// live one's.
+void ReplayTo(uint64_t timeUs, bool forInput) {
+  while (state.replaying && !state.inputs.empty() && state.inputs.front().timeUs <= timeUs) {
+    PaceTo(state.inputs.front().timeUs, true);
+    if (!state.replaying) break;
+    state.nowUs = std::max(state.nowUs, state.inputs.front().timeUs);
+    TakeInputs();
+    if (state.inputs.empty()) TakeOver();
+  }
+  if (forInput && !state.replaying) {
+    state.nowUs = std::max(state.nowUs, std::min(PageTimeUs(), timeUs));
+    return;
+  }
+  PaceTo(timeUs, forInput);
+  state.nowUs = std::max(state.nowUs, timeUs);
 }
 
 }  // namespace
 
 void StartLive() {
-  state.scripted = false;
+  state.scripted = state.replaying = false;
+  state.speed = 1;
   state.nowUs = 0;
   state.inputs.clear();
   state.held.clear();
@@ -248,11 +361,11 @@ void StartLive() {
 }
 
 #ifdef KORVO_WEB_SCRIPTS
-bool StartScript(const std::string& text, std::string* error) {
-  std::vector<headless::ScriptLine> lines;
-  if (!headless::ParseScript(text, &lines, error)) return false;
-  StartLive();
-  state.scripted = true;
+namespace {
+
+// The events of a script's lines on the virtual clock. A replay leaves out what only korvo-headless
+// does (shots, an end), as the window's replay does.
+std::vector<Input> ScriptEvents(const std::vector<headless::ScriptLine>& lines, bool replay) {
   std::vector<Input> events;
   for (const headless::ScriptLine& line : lines) {
     const uint64_t us = line.timeMs * 1000;
@@ -268,27 +381,83 @@ bool StartScript(const std::string& text, std::string* error) {
         events.push_back({us, Input::kUp, line.keys, {}});
         break;
       case headless::ScriptLine::kShot:
-        events.push_back({us, Input::kShot, {}, line.file});
+        if (!replay) events.push_back({us, Input::kShot, {}, line.file});
         break;
       case headless::ScriptLine::kEnd:
-        events.push_back({us, Input::kEnd, {}, {}});
+        if (!replay) events.push_back({us, Input::kEnd, {}, {}});
         break;
-      case headless::ScriptLine::kClose:  // lines of a window session's recording: no page closes
-      case headless::ScriptLine::kExit:
+      case headless::ScriptLine::kClose:
+        events.push_back({us, Input::kClose, {}, {}});
+        break;
+      case headless::ScriptLine::kExit:  // the program ends there by itself
         break;
     }
   }
   // Events of the same time keep the script's order, as korvo-headless delivers them.
   std::stable_sort(events.begin(), events.end(),
                    [](const Input& a, const Input& b) { return a.timeUs < b.timeUs; });
+  return events;
+}
+
+std::vector<Input> loadedReplay;
+
+}  // namespace
+
+bool StartScript(const std::string& text, std::string* error) {
+  std::vector<headless::ScriptLine> lines;
+  if (!headless::ParseScript(text, &lines, error)) return false;
+  StartLive();
+  state.scripted = true;
+  const std::vector<Input> events = ScriptEvents(lines, false);
   state.inputs.assign(events.begin(), events.end());
   return true;
 }
+
+bool LoadReplay(const std::string& text, uint32_t* startHundredths, std::string* error) {
+  headless::RecordingHeader header;
+  std::vector<headless::ScriptLine> lines;
+  if (!headless::ReadRecordingHeader(text, &header, error) || !headless::ParseScript(text, &lines, error))
+    return false;
+  *startHundredths = headless::kDefaultStartHundredths;
+  if (!header.time.empty() && !headless::ParseTimeOfDay(header.time, startHundredths, error)) {
+    *error = "in the header: " + *error;
+    return false;
+  }
+  loadedReplay = ScriptEvents(lines, true);
+  return true;
+}
+
+void StartReplay(double speed) {
+  StartLive();
+  std::fill(std::begin(state.replayDown), std::end(state.replayDown), false);
+  state.inputs.assign(loadedReplay.begin(), loadedReplay.end());
+  std::vector<Input>().swap(loadedReplay);
+  state.scripted = state.replaying = true;
+  SetSpeed(speed);
+  if (state.inputs.empty()) TakeOver();
+}
 #endif
 
+void TakeOverNow() {
+  if (!state.replaying) return;
+  state.inputs.clear();
+  TakeOver();
+}
+
+void SetSpeed(double speed) {
+  if (!state.replaying || !(speed > 0)) return;
+  // The page's clock goes on from the machine's present time at the new pace.
+  state.originMs = korvo_now_ms() - static_cast<double>(state.nowUs) / 1000 / speed;
+  state.speed = speed;
+}
+
 void PresentNow() {
+  std::vector<int>& rects = state.rects;
+  const bool all = AllChanged();
+  if (!all) ChangedRects(&rects);
   RenderRgba();
-  korvo_show(RgbaBytes(), state.width, state.height);
+  if (all) rects.assign({0, state.height - 1, 0, state.width - 1});
+  korvo_show(state.width, state.height, rects.data(), static_cast<int>(rects.size() / 4));
 }
 
 std::string StopReason() { return state.stopReason; }
@@ -334,13 +503,25 @@ int RunGuarded() {
 using webhost::state;
 
 // The screen last shown, scaled sharp to destW x destH (the canvas in device pixels) as the window
-// scales it: RGBA, row after row.
-extern "C" EMSCRIPTEN_KEEPALIVE const uint32_t* WebScale(int destW, int destH) {
+// scales it: RGBA, row after row. Only the output rows that read source rows first..last are scaled
+// again (all of them at a new size); WebScaledRows then says which, for the page's dirty rectangle.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint32_t* WebScale(int destW, int destH, int first, int last) {
+  static int rows[2];
   if (state.width == 0 || destW <= 0 || destH <= 0) return nullptr;
   state.scaled.resize(static_cast<size_t>(destW) * static_cast<size_t>(destH));
-  state.scaler.Scale(state.rgba.data(), state.width, state.height, state.scaled.data(), destW, destH, destW);
+  state.scaler.ScaleRows(state.rgba.data(), state.width, state.height, state.scaled.data(), destW, destH,
+                         destW, first, last, &rows[0], &rows[1]);
+  state.scaledRows[0] = rows[0];
+  state.scaledRows[1] = rows[1];
   return state.scaled.data();
 }
+
+extern "C" EMSCRIPTEN_KEEPALIVE const int* WebScaledRows() { return state.scaledRows; }
+
+// The screen as the machine shows it now (320x200 or 640x400), RGBA, for the page's tests.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* WebScreen() { return webhost::RgbaBytes(); }
+extern "C" EMSCRIPTEN_KEEPALIVE int WebScreenWidth() { return state.width; }
+extern "C" EMSCRIPTEN_KEEPALIVE int WebScreenHeight() { return state.height; }
 
 // Where the page writes a key's KeyboardEvent.code before it calls WebKey.
 extern "C" EMSCRIPTEN_KEEPALIVE char* WebKeyName() {
@@ -400,6 +581,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int* WebPartBox(int part) {
 uint64_t HostNowUs() { return state.nowUs; }
 
 void HostPump() {
+  if (state.replaying) {
+    webhost::ReplayTo(state.nowUs, false);
+    return webhost::YieldEvery(webhost::kPumpYieldMs);
+  }
   if (state.scripted) return webhost::AdvanceScriptTo(state.nowUs);
   // Keys wait for the program's next wait: input enters the machine only where its clock moves. A
   // program that computes without waiting still lets the page draw and take keys.
@@ -407,11 +592,14 @@ void HostPump() {
 }
 
 void HostSleepUntil(uint64_t deadlineUs) {
+  if (state.replaying) return webhost::ReplayTo(deadlineUs, false);
   if (state.scripted) return webhost::AdvanceScriptTo(deadlineUs);
   webhost::LiveWait(deadlineUs, false);
 }
 
 void HostAwaitInput(uint64_t deadlineUs) {
+  // A replay holds events until it runs out, when the player takes over.
+  if (state.replaying) return webhost::ReplayTo(std::min(deadlineUs, state.inputs.front().timeUs), true);
   if (state.scripted) {
     // Nothing can change until the next scripted event; without one the program would wait forever.
     if (state.inputs.empty()) throw webhost::Stop{"waiting for a key"};
@@ -423,11 +611,11 @@ void HostAwaitInput(uint64_t deadlineUs) {
 
 // As korvo-headless: once the script is over, a program that looks for a key would only find none.
 void HostKeyMissing() {
-  if (state.scripted && state.inputs.empty()) throw webhost::Stop{"waiting for a key"};
+  if (state.scripted && !state.replaying && state.inputs.empty()) throw webhost::Stop{"waiting for a key"};
 }
 
 void HostSpeakerChanged(uint64_t timeUs, uint16_t divisor) {
-  korvo_speaker(static_cast<double>(timeUs), divisor, state.originMs);
+  korvo_speaker(static_cast<double>(timeUs), divisor, webhost::PageMsAt(timeUs));
 }
 
 void HostErrorText(const char* text) { korvo_error_text(text); }

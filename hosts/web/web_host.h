@@ -12,9 +12,22 @@ void StartLive();
 // Starts a run of a korvo-headless script on the virtual clock: machine time moves only in waits, as
 // in korvo-headless, and each "shot" line hands the screen at that time to the page. False, with
 // "line N: what is wrong", for a bad script.
-// Only in the test build (korvo-test.js), which the page loads for ?script=: the parser is most of
-// the size of the program.
+// Only in the replay build (korvo-replay.js), which the page loads for a replay and for ?script=: the
+// parser is most of the size of the program.
 bool StartScript(const std::string& text, std::string* error);
+// Reads a recording (or any korvo-headless script) for a replay, by korvo-headless's own parser: the
+// time of day of its header (or korvo-headless's default) in *startHundredths. False, with "line N: what
+// is wrong", for a recording that does not parse, is of another format or names an unknown key.
+// Only in the replay build too.
+bool LoadReplay(const std::string& text, uint32_t* startHundredths, std::string* error);
+// Starts a run of the recording last loaded, paced by the page's clock at speed (machine time per page
+// time), as korvo --replay plays it: the player's keys wait until it runs out, then the game goes on
+// live, and the session's recording starts with the replayed part.
+void StartReplay(double speed);
+// Changes a replay's speed from the machine's present time on; nothing once the player has taken over.
+void SetSpeed(double speed);
+// Ends a replay where it stands: the rest of the recording is left out and the player takes over.
+void TakeOverNow();
 // The keys the machine took in a live run, as a recording (a korvo-headless script with a header),
 // ending with the exit code when the program has ended (exitCode >= 0), else at the machine's present
 // time when endNow is set.

@@ -13,21 +13,24 @@ export const headlessBin = process.env.KORVO_HEADLESS;
 export const sourceDir = process.env.KORVO_SOURCE_DIR;
 if (!webDir || !headlessBin || !sourceDir) throw new Error('set KORVO_WEB_DIR, KORVO_HEADLESS and KORVO_SOURCE_DIR');
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css' };
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
+                '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
 
-// Serves the built page at / and a scratch folder's files (scripts, seeds) at /fixtures/.
-export function serve(fixtures) {
+// Serves the built page at / and a scratch folder's files (scripts, seeds) at /fixtures/. The page's
+// folder is server.root, which a test may change (to serve another build at the same address).
+export function serve(fixtures, root = webDir) {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
     const name = decodeURIComponent(url.pathname);
     const file = name.startsWith('/fixtures/') ? path.join(fixtures, name.slice(10))
-               : path.join(webDir, name === '/' ? 'index.html' : name);
+               : path.join(server.root, name === '/' ? 'index.html' : name);
     fs.readFile(file, (error, data) => {
       if (error) { response.writeHead(404); response.end(); return; }
       response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
       response.end(data);
     });
   });
+  server.root = root;
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 

@@ -61,6 +61,22 @@ std::vector<Rgba> DrawIcon(int size) {
   return out;
 }
 
+std::vector<Rgba> DrawMaskableIcon(int size) {
+  // The drawing fills the middle kMaskableCells / (kMaskableCells + 2 * margin) of the square, so its
+  // corners stay inside the central circle of 80% that every mask keeps; the rest is the frame's colour.
+  const int cell = size * 9 / 256;  // 18 pixels a cell at 512: 288 of them, half a diagonal of 204
+  if (cell <= 0) throw std::invalid_argument("maskable icon size " + std::to_string(size) + " is too small");
+  const int drawn = cell * kIconGrid, offset = (size - drawn) / 2;
+  const Rgba background{FrameTone(2), 255};
+  std::vector<Rgba> out(static_cast<std::size_t>(size * size), background);
+  for (int y = 0; y < drawn; ++y)
+    for (int x = 0; x < drawn; ++x) {
+      const Rgba p = At(x / cell, y / cell);
+      if (p.alpha != 0) out[static_cast<std::size_t>((y + offset) * size + x + offset)] = p;
+    }
+  return out;
+}
+
 std::string IconSource(const std::string& name) {
   const std::vector<Rgba> pixels = DrawIcon(kIconGrid);
   std::string out =

@@ -13,12 +13,13 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: draw-pictures [OUTDIR] [--png DIR] | --colours | --icon SIZE:FILE.png...\n"
-               "                     | --window-icon FILE.cpp\n"
+               "                     | --window-icon FILE.cpp | --web-icons DIR\n"
                "  OUTDIR      write the seven .pcx files there\n"
                "  --png DIR   write PNG renderings there\n"
                "  --colours   list how the drawn colours fill the palette\n"
                "  --icon      write the application icon at SIZE (a multiple of 16) pixels\n"
-               "  --window-icon  write the 16x16 icon as C++ source for the window\n");
+               "  --window-icon  write the 16x16 icon as C++ source for the window\n"
+               "  --web-icons    write the web page's icons (192, 512 and a maskable 512) into DIR\n");
   return 2;
 }
 
@@ -31,7 +32,7 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pcxDir, pngDir, iconSource;
+  std::string pcxDir, pngDir, iconSource, webIcons;
   std::vector<std::pair<int, std::string>> icons;
   bool plan = false;
   for (int i = 1; i < argc; ++i) {
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
       icons.emplace_back(size, sizeAndPath.substr(colon + 1));
     } else if (arg == "--window-icon" && i + 1 < argc && iconSource.empty())
       iconSource = argv[++i];
+    else if (arg == "--web-icons" && i + 1 < argc && webIcons.empty())
+      webIcons = argv[++i];
     else if (arg == "--colours")
       plan = true;
     else if (arg == "--png" && i + 1 < argc && pngDir.empty())
@@ -55,10 +58,12 @@ int main(int argc, char** argv) {
     else
       return Usage();
   }
-  if (pcxDir.empty() && pngDir.empty() && !plan && icons.empty() && iconSource.empty()) return Usage();
+  if (pcxDir.empty() && pngDir.empty() && !plan && icons.empty() && iconSource.empty() && webIcons.empty())
+    return Usage();
   try {
     using namespace pictures;
     for (const auto& [size, path] : icons) WriteRgbaPng(path, DrawIcon(size), size);
+    if (!webIcons.empty()) WriteWebIcons(webIcons);
     if (!iconSource.empty()) {
       const std::string text = IconSource("kWindowIcon");
       WriteFile(iconSource, std::vector<std::uint8_t>(text.begin(), text.end()));

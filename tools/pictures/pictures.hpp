@@ -105,6 +105,11 @@ struct Rgba {
 };
 inline constexpr int kIconGrid = 16;  // the icon's own pixels; every size is a whole multiple
 std::vector<Rgba> DrawIcon(int size);
+// The icon for masks of any shape (a web app's "maskable" one): the drawing smaller, on the frame's
+// colour to the edges.
+std::vector<Rgba> DrawMaskableIcon(int size);
+// The web page's icons, as its manifest names them: icon-192.png, icon-512.png, icon-maskable-512.png.
+void WriteWebIcons(const std::string& dir);
 void WriteRgbaPng(const std::string& path, const std::vector<Rgba>& pixels, int size);
 // The 16x16 icon as C++ source defining `unsigned char name[1024]`, RGBA, for the window.
 std::string IconSource(const std::string& name);

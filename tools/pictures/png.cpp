@@ -63,4 +63,10 @@ void WriteRgbaPng(const std::string& path, const std::vector<Rgba>& pixels, int 
   });
 }
 
+void WriteWebIcons(const std::string& dir) {
+  WriteRgbaPng(dir + "/icon-192.png", DrawIcon(192), 192);
+  WriteRgbaPng(dir + "/icon-512.png", DrawIcon(512), 512);
+  WriteRgbaPng(dir + "/icon-maskable-512.png", DrawMaskableIcon(512), 512);
+}
+
 }  // namespace pictures

@@ -1,0 +1,31 @@
+# Writes the page's service worker: the list of its files and a build name made from their contents,
+# so that any changed file makes a new cache and nothing else does.
+#   cmake -DDIR=OUTPUT_DIR -DTEMPLATE=service_worker.js -DFILES="a;b;..." -P build_worker.cmake
+cmake_minimum_required(VERSION 3.16)  # "@BUILD@" below is the text itself, not a variable
+foreach(var DIR TEMPLATE FILES)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "build_worker.cmake: ${var} is not set")
+  endif()
+endforeach()
+set(digests "")
+set(names "")
+foreach(file ${FILES})
+  if(NOT EXISTS "${DIR}/${file}")
+    message(FATAL_ERROR "build_worker.cmake: ${DIR}/${file} is missing")
+  endif()
+  file(SHA256 "${DIR}/${file}" digest)
+  string(APPEND digests "${file} ${digest}\n")
+  if(names)
+    string(APPEND names ", ")
+  endif()
+  string(APPEND names "'${file}'")
+endforeach()
+string(SHA256 build "${digests}")
+string(SUBSTRING "${build}" 0 16 BUILD)
+set(FILES_LIST "${names}")
+file(READ "${TEMPLATE}" text)
+string(REPLACE "@BUILD@" "${BUILD}" text "${text}")
+string(REPLACE "@FILES@" "${FILES_LIST}" text "${text}")
+# Whole or not at all: a temporary file renamed into place.
+file(WRITE "${DIR}/service-worker.js.part" "${text}")
+file(RENAME "${DIR}/service-worker.js.part" "${DIR}/service-worker.js")
