@@ -708,15 +708,33 @@ lost-display)
     [ "$(tail -n 2 "$work/lost.replay" | cut -d' ' -f2-)" = "$last" ] ||
       fail "$why: the recording ends: $(tail -n 2 "$work/lost.replay")"
     [ "$(ls -A "$work/window" | grep -v '^Top\.dat$')" = "" ] || fail "$why: left beside Top.dat: $(ls -A "$work/window")"
-    # The replay: the same status, Top.dat, speaker changes and frames.
+    # Top.dat is whole: the bytes of the last save that the recording says landed (a create, its
+    # writes, a close, none with an error), or else the file as it was.
+    local saved
+    saved=$(awk '$2 != "file" { next }
+      $3 == "create" { inside = ($5 != "error"); bytes = ""; next }
+      $3 == "write" && inside { if ($5 == "error") inside = 0; else if ($4 != "-") bytes = bytes $4; next }
+      $3 == "close" && inside { if ($4 != "error") { last = bytes; landed = 1 } inside = 0 }
+      END { if (landed) print "saved " last }' "$work/lost.replay")
+    if [ -n "$saved" ]; then
+      printf "$(sed 's/../\\x&/g' <<<"${saved#saved }")" >"$work/Top.dat.recorded"
+      cmp "$work/window/Top.dat" "$work/Top.dat.recorded" || fail "$why: Top.dat is not the save the recording holds"
+    elif [ -f "$work/Top.dat.seed" ]; then
+      cmp "$work/window/Top.dat" "$work/Top.dat.seed" || fail "$why: Top.dat changed with no save in the recording"
+    else
+      [ ! -e "$work/window/Top.dat" ] || fail "$why: a Top.dat with no save in the recording"
+    fi
+    # The replay: the same status, speaker changes and frames, and never a file of its own.
     rm -rf "$work/replayed" && mkdir -p "$work/replayed"
     [ -f "$work/Top.dat.seed" ] && cp "$work/Top.dat.seed" "$work/replayed/Top.dat"
     (cd "$work/replayed" && "$headless" --script "$work/lost.replay" --speaker "$work/speaker-replayed.txt" \
        >/dev/null 2>"$work/replayed.err")
     replayed=$?
     [ "$replayed" -eq "$want" ] || fail "$why: the replay ended with $replayed ($(cat "$work/replayed.err"))"
-    if [ -f "$work/window/Top.dat" ] || [ -f "$work/replayed/Top.dat" ]; then
-      cmp "$work/window/Top.dat" "$work/replayed/Top.dat" || fail "$why: Top.dat differs from the replay's"
+    if [ -f "$work/Top.dat.seed" ]; then
+      cmp "$work/replayed/Top.dat" "$work/Top.dat.seed" || fail "$why: the replay wrote the player's Top.dat"
+    else
+      [ ! -e "$work/replayed/Top.dat" ] || fail "$why: the replay wrote a Top.dat"
     fi
     diff "$work/speaker-window.txt" "$work/speaker-replayed.txt" >/dev/null || fail "$why: the speaker changes differ"
     (cd "$work/replayed" && rm -f Top.dat && { [ ! -f "$work/Top.dat.seed" ] || cp "$work/Top.dat.seed" Top.dat; } &&
