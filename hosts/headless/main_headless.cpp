@@ -18,6 +18,7 @@
 #include "hosts/headless/headless_options.h"
 #include "hosts/headless/headless_replay.h"
 #include "hosts/headless/media_files.h"
+#include "hosts/headless/read_bounded.h"
 #include "hosts/headless/recording.h"
 #include "hosts/headless/script.h"
 #include "hosts/headless/verify_jobs.h"
@@ -98,21 +99,10 @@ bool ReadScript(const std::string& path, std::string* text, std::string* error) 
     *error = "--script " + name + ": is a directory";
     ok = false;
   }
-  char chunk[65536];
-  while (ok) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *error = "--script " + name + ": " + std::strerror(errno);
-      ok = false;
-    } else if (n == 0) {
-      break;
-    } else if (text->size() + static_cast<size_t>(n) > kMaxScriptBytes) {
-      *error = "--script " + name + ": longer than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
-      ok = false;
-    } else {
-      text->append(chunk, static_cast<size_t>(n));
-    }
+  std::string why;
+  if (ok && !headless::ReadBounded(fd, kMaxScriptBytes, text, &why)) {
+    *error = "--script " + name + ": " + why;
+    ok = false;
   }
   if (!standardInput) close(fd);
   return ok;

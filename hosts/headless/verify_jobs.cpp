@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "hosts/headless/headless_replay.h"
+#include "hosts/headless/read_bounded.h"
 #include "hosts/headless/sha256.h"
 #include "hosts/headless/verify.h"
 
@@ -67,22 +68,7 @@ bool ReadRecordingFile(const std::string& path, std::string* text, std::string* 
     *why = "longer than " + std::to_string(kMaxRecordingBytes >> 20) + " MiB";
     ok = false;
   }
-  char chunk[65536];
-  while (ok) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *why = std::strerror(errno);
-      ok = false;
-    } else if (n == 0) {
-      break;
-    } else if (text->size() + static_cast<size_t>(n) > kMaxRecordingBytes) {
-      *why = "longer than " + std::to_string(kMaxRecordingBytes >> 20) + " MiB";
-      ok = false;
-    } else {
-      text->append(chunk, static_cast<size_t>(n));
-    }
-  }
+  ok = ok && ReadBounded(fd, kMaxRecordingBytes, text, why);
   close(fd);
   return ok;
 }
