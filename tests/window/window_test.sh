@@ -26,11 +26,14 @@ fail() {
 }
 
 # A display number that is free right now, chosen by Xvfb itself.
+# The file goes first: a display started again could otherwise be read from the last one's number
+# before the new server's start empties the file.
 start_display() {
+  rm -f "$work/display"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
+  for _ in $(seq 100); do grep -qx '[0-9][0-9]*' "$work/display" 2>/dev/null && break; sleep 0.1; done
+  grep -qx '[0-9][0-9]*' "$work/display" 2>/dev/null || fail "Xvfb did not start"
   xvfb_pid=${pids[-1]}
   export DISPLAY=":$(head -n 1 "$work/display")"
 }
