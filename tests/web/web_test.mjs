@@ -287,7 +287,8 @@ describe('touch and mouse on the phone\'s keys', () => {
     const got = await page.evaluate(() => ({ screen: window.korvo.screen(), recording: window.korvo.recording(true),
                                              pressed: window.korvo.pressed() }));
     assert.equal(got.pressed, 0);
-    assert.match(got.recording, /\n\d+ enter down\n\d+ enter up\n\d+ up down\n\d+ up up\n\d+ esc down\n\d+ esc up\n/);
+    // The game's end reads the best score: file lines among the keys.
+    assert.match(got.recording, /\n\d+ enter down\n\d+ enter up\n\d+ up down\n\d+ up up\n\d+ esc down\n(\d+ file .*\n)*\d+ esc up\n/);
     const want = runHeadless('touch.script', got.recording);
     assert.equal(difference(got.screen, path.join(want.dir, 'end.png')), null);
     await page.close();

@@ -139,12 +139,19 @@
       },
       errorText(text) { status.errors += text; },
       takeover,
+      // The replayed program did what its recording does not hold: the rest is no longer that run.
+      replayLeft(why) {
+        if (!status.replay) return;
+        status.replay.left = why;
+        console.warn('the replay left its recording: ' + why);
+      },
     },
     locateFile(path) { return path; },
     print(text) { console.log(text); },
     printErr(text) { console.warn(text); },
     onRuntimeInitialized() {
-      const storage = replayText !== null || (params.has('script') && params.get('storage') !== 'page')
+      // A replay's files come from its recording until the player takes over; then they are the player's.
+      const storage = params.has('script') && params.get('storage') !== 'page'
         ? Promise.resolve() : mountStorage().catch(keepInMemory);
       storage.then(start).catch((e) => fail(e && e.message ? e.message : String(e)));
     },
@@ -566,7 +573,9 @@
     return pointer;
   }
 
-  // A replay runs in a directory of its own, so the player's "Top.dat" is neither read nor changed.
+  // A replay's program gets its file results from the recording (or, for a keys-only one, from an
+  // empty folder in memory), so the player's "Top.dat" is neither read nor changed until the player
+  // takes over.
   function startReplay() {
     keyName = Module._WebKeyName();
     const text = inProgram(replayText);
@@ -574,8 +583,6 @@
     Module._free(text);
     replayText = null;
     if (start < 0) return fail(`${replayWhere} cannot be played: ${Module.UTF8ToString(Module._WebText())}.`, true);
-    Module.FS.mkdir('/replay-run');
-    Module.FS.chdir('/replay-run');
     startHundredths = start;
     const speed = replaySpeed();
     status.replay = { speed, over: false };
