@@ -364,6 +364,31 @@ describe('shared runs', () => {
     assert.equal(speakerText(again.speaker), want.speaker);
   });
 
+  test('a shared run is checked before it plays, as korvo-headless --verify checks it: "verified" with its score, or why not', async () => {
+    const cases = [['window-record.replay', /^Verified: score 0 at level 9\.$/],
+                   ['crafted-tampered-save.replay', /^Not verified \(differs: at 3024 ms the program wrote 00 00 00 00; the recording says it wrote 10 00 00 00 at 3024 ms\)\. As replayed: score 0 at level 9\.$/]];
+    for (const [name, verdict] of cases) {
+      const text = fs.readFileSync(path.join(sourceDir, 'tests', 'recordings', name), 'utf8');
+      const want = verifyHeadless(name, text);
+      const problems = [];
+      const page = await openPage(env.browser, problems);
+      await page.goto(`${env.base}#run=${linkData(text)}&speed=4`);
+      await waitFor(page, () => window.korvo.state === 'running' && window.korvo.replay !== null);
+      await waitFor(page, () => window.korvo.firstFrameMs !== null);
+      const got = await page.evaluate(() => ({ report: window.korvo.verdict, shown: document.getElementById('verdict').textContent,
+                                               banner: !document.getElementById('replay').hidden,
+                                               checkedMs: window.korvo.checkedMs, firstFrameMs: window.korvo.firstFrameMs }));
+      assert.match(got.shown, verdict, name);
+      assert.ok(got.banner, name);
+      assert.ok(got.checkedMs <= got.firstFrameMs, `${name}: the verdict came before the replay's first frame`);
+      // The same report as korvo-headless's, fact for fact (it names no file).
+      assert.deepEqual({ ...got.report, file: name }, want, name);
+      await waitFor(page, () => window.korvo.state === 'ended', 30000);
+      await page.close();
+      assert.deepEqual(problems, [], name);
+    }
+  });
+
   test('the player\'s keys wait while the replay plays, then the game is theirs', async () => {
     const problems = [];
     const page = await openPage(env.browser, problems);
