@@ -217,7 +217,8 @@ void PresentIfChanged() {
 }
 
 // A run that does not wait on the page's clock lets the browser draw and take events every so often.
-// A check never yields: it runs to its end in one call (the replay's code in between cannot unwind).
+// A check never yields: it runs to its end in one call (headless::VerifyRecording, between the page's
+// call and the program, is built without Asyncify's unwinding).
 struct CheckTooLong {};
 void YieldEvery(double ms) {
   if (state.checking) {
@@ -481,12 +482,26 @@ headless::RunEnd RunChecked(const headless::Recording& recording, headless::Repl
 }  // namespace
 
 bool StartScript(const std::string& text, std::string* error) {
+  headless::RecordingHeader header;
   std::vector<headless::ScriptLine> lines;
-  if (!headless::ParseScript(text, &lines, error)) return false;
+  if (!headless::ReadRecordingHeader(text, &header, error) || !headless::ParseScript(text, &lines, error))
+    return false;
   StartLive();
   state.scripted = true;
   const std::vector<Input> events = ScriptEvents(lines, Use::kScript);
   state.inputs.assign(events.begin(), events.end());
+  // As korvo-headless --script: a recording that holds its file results gets them from there, and the
+  // run stops where the program leaves them.
+  std::vector<headless::TimedFileEvent> files;
+  for (const headless::ScriptLine& line : lines)
+    if (line.kind == headless::ScriptLine::kFile) files.push_back({line.timeMs, line.operation});
+  if (headless::HoldsFileResults(header, files)) {
+    replayFiles = std::make_unique<headless::ReplayCheck>(std::move(files), true);
+    replayFiles->onDiverge = [](const std::string& why) {
+      throw Stop{"the replay left its recording: " + why};
+    };
+    webFiles.answers = replayFiles.get();
+  }
   return true;
 }
 
