@@ -12,8 +12,11 @@ foreach(build korvo korvo-replay)
     hosts/headless/recording.cpp hosts/sdl/sdl_scaler.cpp)
   set(never_wait WebKey WebPointer WebScale WebRecording)
   if(build STREQUAL korvo-replay)
-    target_sources(${target} PRIVATE hosts/headless/script.cpp hosts/headless/headless_options.cpp)
-    list(APPEND never_wait WebLoadReplay WebSetSpeed WebTakeOver)
+    # A replay's file results and the check of a shared run (the same as korvo-headless --verify's).
+    target_sources(${target} PRIVATE hosts/headless/script.cpp hosts/headless/headless_options.cpp
+      hosts/headless/replay_check.cpp hosts/headless/verify.cpp hosts/headless/sha256.cpp)
+    # The check runs to its end without yielding to the browser.
+    list(APPEND never_wait WebLoadReplay WebSetSpeed WebTakeOver WebCheck)
     target_compile_definitions(${target} PRIVATE KORVO_WEB_SCRIPTS)
   endif()
   list(JOIN never_wait "','" never_wait_list)

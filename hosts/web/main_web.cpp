@@ -54,6 +54,14 @@ EMSCRIPTEN_KEEPALIVE int WebLoadReplay(const char* recording) {
   return static_cast<int>(startHundredths);
 }
 
+// Checks a recording as korvo-headless --verify does, in at most limitMs of the page's time; the report
+// as one JSON object (WebText has it too).
+EMSCRIPTEN_KEEPALIVE const char* WebCheck(const char* recording, double limitMs) {
+  umask(022);
+  text = webhost::CheckRecording(recording, limitMs);
+  return text.c_str();
+}
+
 // Plays the recording WebLoadReplay read, at speed, then hands the game to the player; its exit code.
 EMSCRIPTEN_KEEPALIVE int WebRunReplay(uint32_t startHundredths, double speed) {
   umask(022);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,15 @@
 #include "hosts/headless/recording.h"
 #ifdef KORVO_WEB_SCRIPTS
 #include "hosts/headless/headless_options.h"
+#include "hosts/headless/replay_check.h"
 #include "hosts/headless/script.h"
+#include "hosts/headless/sha256.h"
+#include "hosts/headless/verify.h"
 #endif
 #include "hosts/sdl/sdl_scaler.h"
 #include "hosts/shared/key_table.h"
 #include "hosts/shared/phone_touch.h"
+#include "platform/file_host.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/machine_state.h"
@@ -50,6 +55,9 @@ EM_JS(void, korvo_speaker, (double timeUs, int divisor, double pageMs),
 // A replay has run out: the player has the game from now on.
 EM_JS(void, korvo_takeover, (), { Module.korvo.takeover(); });
 EM_JS(void, korvo_error_text, (const char* text), { Module.korvo.errorText(UTF8ToString(text)); });
+// A replay's program made a file operation its recording does not hold: from now on its files are an
+// empty folder in memory.
+EM_JS(void, korvo_replay_left, (const char* why), { Module.korvo.replayLeft(UTF8ToString(why)); });
 
 namespace webhost {
 namespace {
@@ -87,14 +95,24 @@ struct State {
   double lastYieldMs = 0;
   std::deque<Input> inputs;
   std::map<std::string, pc::PcKey> held;  // live keys down, by KeyboardEvent.code
+  // What the session's recording holds: key transitions, and file lines (fileLine set) as the
+  // program got them.
   struct Taken {
     uint64_t timeUs;
     pc::PcKey key;
     bool down;
+    std::string fileLine;
   };
   std::vector<Taken> taken;
   bool replayDown[pc::kKeyCount] = {};  // keys a replay holds down
   std::string stopReason;
+  // A check of a recording before its replay: nothing is shown or sounded, and the check sees the
+  // game as the clock moves. It gives up once the page's clock passes checkUntilMs.
+  bool checking = false;
+  double checkUntilMs = 0;
+#ifdef KORVO_WEB_SCRIPTS
+  headless::ReplayCheck* observer = nullptr;
+#endif
   // What the page shows now.
   bool shownOnce = false;
   uint8_t shownMode = 0;
@@ -194,12 +212,19 @@ void RenderRgba() {
 }
 
 void PresentIfChanged() {
-  if (!FrameChanged()) return;
+  if (state.checking || !FrameChanged()) return;
   PresentNow();
 }
 
 // A run that does not wait on the page's clock lets the browser draw and take events every so often.
+// A check never yields: it runs to its end in one call (headless::VerifyRecording, between the page's
+// call and the program, is built without Asyncify's unwinding).
+struct CheckTooLong {};
 void YieldEvery(double ms) {
+  if (state.checking) {
+    if (korvo_now_ms() > state.checkUntilMs) throw CheckTooLong{};
+    return;
+  }
   if (korvo_now_ms() - state.lastYieldMs < ms) return;
   PresentIfChanged();
   korvo_yield();
@@ -210,8 +235,22 @@ void Take(pc::PcKey key, bool down) {
   pc::KeyArrived(key, down);
   // A replay's keys belong to the session's recording too: it starts with the replayed part.
   if (state.replaying) state.replayDown[pc::KeyIndex(key)] = down;
-  if (!state.scripted || state.replaying) state.taken.push_back({state.nowUs, key, down});
+  if (!state.scripted || state.replaying) state.taken.push_back({state.nowUs, key, down, {}});
 }
+
+// The page's file layer: a replay's answers (from its recording) in front of the player's storage until
+// the player takes over; every operation, with what the program got, into the session's recording.
+class WebFiles : public pc::FileHost {
+ public:
+  pc::FileHost* answers = nullptr;
+  bool Answer(pc::FileEvent& event) override { return answers != nullptr && answers->Answer(event); }
+  void Took(const pc::FileEvent& event) override {
+    if (answers != nullptr) answers->Took(event);
+    if (!state.scripted || state.replaying)
+      state.taken.push_back({state.nowUs, 0, false, headless::FileLineText(state.nowUs / 1000, event)});
+  }
+};
+WebFiles webFiles;
 
 // Delivers what is due by machine time nowUs: every live key (stamped now), script events up to now.
 void TakeInputs() {
@@ -319,6 +358,7 @@ void PaceTo(uint64_t timeUs, bool whileReplaying) {
 // it still holds go up as if the player let them go now (where machine time next moves).
 void TakeOver() {
   state.replaying = state.scripted = false;
+  webFiles.answers = nullptr;  // the player's own files from now on
   state.originMs = korvo_now_ms() - static_cast<double>(state.nowUs) / 1000;
   state.speed = 1;
   for (int i = 0; i < pc::kKeyCount; i++)
@@ -358,14 +398,20 @@ void StartLive() {
   state.stopReason.clear();
   state.shownOnce = false;
   state.originMs = state.lastYieldMs = korvo_now_ms();
+  webFiles.answers = nullptr;
+  pc::SetFileHost(&webFiles);
 }
 
 #ifdef KORVO_WEB_SCRIPTS
 namespace {
 
+// What a script's lines are run for: a test's script, a replay, or the check of a recording.
+enum class Use { kScript, kReplay, kCheck };
+
 // The events of a script's lines on the virtual clock. A replay leaves out what only korvo-headless
-// does (shots, an end), as the window's replay does.
-std::vector<Input> ScriptEvents(const std::vector<headless::ScriptLine>& lines, bool replay) {
+// does (shots, an end), as the window's replay does; a check takes no shots and, as korvo-headless
+// does, stops just after a recorded session's end.
+std::vector<Input> ScriptEvents(const std::vector<headless::ScriptLine>& lines, Use use) {
   std::vector<Input> events;
   for (const headless::ScriptLine& line : lines) {
     const uint64_t us = line.timeMs * 1000;
@@ -381,15 +427,18 @@ std::vector<Input> ScriptEvents(const std::vector<headless::ScriptLine>& lines, 
         events.push_back({us, Input::kUp, line.keys, {}});
         break;
       case headless::ScriptLine::kShot:
-        if (!replay) events.push_back({us, Input::kShot, {}, line.file});
+        if (use == Use::kScript) events.push_back({us, Input::kShot, {}, line.file});
         break;
       case headless::ScriptLine::kEnd:
-        if (!replay) events.push_back({us, Input::kEnd, {}, {}});
+        if (use != Use::kReplay) events.push_back({us, Input::kEnd, {}, {}});
         break;
       case headless::ScriptLine::kClose:
         events.push_back({us, Input::kClose, {}, {}});
         break;
       case headless::ScriptLine::kExit:  // the program ends there by itself
+        if (use == Use::kCheck) events.push_back({us + 1, Input::kEnd, {}, {}});
+        break;
+      case headless::ScriptLine::kFile:  // given when the program asks (a ReplayCheck)
         break;
     }
   }
@@ -400,31 +449,93 @@ std::vector<Input> ScriptEvents(const std::vector<headless::ScriptLine>& lines, 
 }
 
 std::vector<Input> loadedReplay;
+// The replay's file results, given to the program until the player takes over.
+std::unique_ptr<headless::ReplayCheck> replayFiles;
+
+// The check's runner: the recording on this host's virtual clock, as korvo-headless runs it, with
+// check as the file layer and the witness of the games.
+headless::RunEnd RunChecked(const headless::Recording& recording, headless::ReplayCheck& check) {
+  StartLive();
+  state.scripted = state.checking = true;
+  const std::vector<Input> events = ScriptEvents(recording.lines, Use::kCheck);
+  state.inputs.assign(events.begin(), events.end());
+  check.onDiverge = [](const std::string& why) { throw Stop{"the replay left its recording: " + why}; };
+  webFiles.answers = &check;
+  state.observer = &check;
+  pc::ResetMachine(recording.startHundredths);
+  headless::RunEnd end;
+  try {
+    RunProgram();
+  } catch (const pc::ProgramExit& exit) {
+    end.exitCode = exit.code;
+  } catch (const Stop& stop) {
+    end.exitCode = 124;
+    end.stopped = true;
+    end.stopReason = stop.reason;
+  }
+  end.endUs = state.nowUs;
+  // What the program left half done is dropped; nothing of it is anywhere.
+  pc::AbandonOpenFiles();
+  return end;
+}
 
 }  // namespace
 
 bool StartScript(const std::string& text, std::string* error) {
-  std::vector<headless::ScriptLine> lines;
-  if (!headless::ParseScript(text, &lines, error)) return false;
-  StartLive();
-  state.scripted = true;
-  const std::vector<Input> events = ScriptEvents(lines, false);
-  state.inputs.assign(events.begin(), events.end());
-  return true;
-}
-
-bool LoadReplay(const std::string& text, uint32_t* startHundredths, std::string* error) {
   headless::RecordingHeader header;
   std::vector<headless::ScriptLine> lines;
   if (!headless::ReadRecordingHeader(text, &header, error) || !headless::ParseScript(text, &lines, error))
     return false;
-  *startHundredths = headless::kDefaultStartHundredths;
-  if (!header.time.empty() && !headless::ParseTimeOfDay(header.time, startHundredths, error)) {
-    *error = "in the header: " + *error;
-    return false;
+  StartLive();
+  state.scripted = true;
+  const std::vector<Input> events = ScriptEvents(lines, Use::kScript);
+  state.inputs.assign(events.begin(), events.end());
+  // As korvo-headless --script: a recording that holds its file results gets them from there, and the
+  // run stops where the program leaves them.
+  std::vector<headless::TimedFileEvent> files;
+  for (const headless::ScriptLine& line : lines)
+    if (line.kind == headless::ScriptLine::kFile) files.push_back({line.timeMs, line.operation});
+  if (headless::HoldsFileResults(header, files)) {
+    replayFiles = std::make_unique<headless::ReplayCheck>(std::move(files), true);
+    replayFiles->onDiverge = [](const std::string& why) {
+      throw Stop{"the replay left its recording: " + why};
+    };
+    webFiles.answers = replayFiles.get();
   }
-  loadedReplay = ScriptEvents(lines, true);
   return true;
+}
+
+bool LoadReplay(const std::string& text, uint32_t* startHundredths, std::string* error) {
+  headless::Recording recording;
+  if (!headless::ReadRecording(text, &recording, error)) return false;
+  *startHundredths = recording.startHundredths;
+  loadedReplay = ScriptEvents(recording.lines, Use::kReplay);
+  // As the window's replay: a recording without file results plays in an empty folder in memory.
+  const bool holdsFiles = headless::HoldsFileResults(recording.header, recording.files);
+  replayFiles = std::make_unique<headless::ReplayCheck>(std::move(recording.files), holdsFiles);
+  replayFiles->onDiverge = [](const std::string& why) { korvo_replay_left(why.c_str()); };
+  return true;
+}
+
+std::string CheckRecording(const std::string& text, double limitMs) {
+  state.checkUntilMs = korvo_now_ms() + limitMs;
+  headless::VerifyReport report;
+  try {
+    report = headless::VerifyRecording(text, KORVO_VERSION, RunChecked);
+  } catch (const CheckTooLong&) {
+    pc::AbandonOpenFiles();
+    report = headless::VerifyReport{};
+    report.outcome = headless::VerifyReport::Outcome::kLimit;
+    report.detail = "the check took more than " + std::to_string(static_cast<int>(limitMs / 1000)) +
+                    " s of the page's time";
+    report.sha256 = headless::Sha256Hex(text);
+    report.checkedBy = KORVO_VERSION;
+  }
+  state.checking = false;
+  state.observer = nullptr;
+  webFiles.answers = nullptr;
+  state.inputs.clear();
+  return headless::ReportJson(report);
 }
 
 void StartReplay(double speed) {
@@ -433,6 +544,7 @@ void StartReplay(double speed) {
   state.inputs.assign(loadedReplay.begin(), loadedReplay.end());
   std::vector<Input>().swap(loadedReplay);
   state.scripted = state.replaying = true;
+  webFiles.answers = replayFiles.get();
   SetSpeed(speed);
   if (state.inputs.empty()) TakeOver();
 }
@@ -464,9 +576,13 @@ std::string StopReason() { return state.stopReason; }
 
 std::string Recording(uint32_t startHundredths, int exitCode, bool endNow) {
   // The window's recording format (docs/RECORDINGS.md), so korvo and korvo-headless replay it.
-  std::string out =
-      headless::RecordingHeaderText(KORVO_VERSION, headless::TimeOfDayText(startHundredths), "FILE");
+  std::string out = headless::RecordingHeaderText(KORVO_VERSION, headless::TimeOfDayText(startHundredths),
+                                                  "FILE", headless::kRecordingFormat);
   for (const State::Taken& t : state.taken) {
+    if (!t.fileLine.empty()) {
+      out += t.fileLine;
+      continue;
+    }
     const std::string name = headless::KeyName(t.key);
     if (name.empty()) continue;  // no keyboard sends it, so the page never does
     out += std::to_string(t.timeUs / 1000) + " " + name + (t.down ? " down\n" : " up\n");
@@ -592,12 +708,18 @@ void HostPump() {
 }
 
 void HostSleepUntil(uint64_t deadlineUs) {
+#ifdef KORVO_WEB_SCRIPTS
+  if (state.observer != nullptr) state.observer->Observe(state.nowUs);
+#endif
   if (state.replaying) return webhost::ReplayTo(deadlineUs, false);
   if (state.scripted) return webhost::AdvanceScriptTo(deadlineUs);
   webhost::LiveWait(deadlineUs, false);
 }
 
 void HostAwaitInput(uint64_t deadlineUs) {
+#ifdef KORVO_WEB_SCRIPTS
+  if (state.observer != nullptr) state.observer->Observe(state.nowUs);
+#endif
   // A replay holds events until it runs out, when the player takes over.
   if (state.replaying) return webhost::ReplayTo(std::min(deadlineUs, state.inputs.front().timeUs), true);
   if (state.scripted) {
@@ -615,7 +737,10 @@ void HostKeyMissing() {
 }
 
 void HostSpeakerChanged(uint64_t timeUs, uint16_t divisor) {
+  if (state.checking) return;
   korvo_speaker(static_cast<double>(timeUs), divisor, webhost::PageMsAt(timeUs));
 }
 
-void HostErrorText(const char* text) { korvo_error_text(text); }
+void HostErrorText(const char* text) {
+  if (!state.checking) korvo_error_text(text);
+}

@@ -20,6 +20,11 @@ bool StartScript(const std::string& text, std::string* error);
 // is wrong", for a recording that does not parse, is of another format or names an unknown key.
 // Only in the replay build too.
 bool LoadReplay(const std::string& text, uint32_t* startHundredths, std::string* error);
+// Checks a recording before its replay, as korvo-headless --verify does (headless::VerifyRecording),
+// on this host's virtual clock: nothing shown or sounded, no file touched, no yield to the browser
+// (a check that takes longer than limitMs of the page's clock gives up: "exceeds a limit"). The report
+// as korvo-headless --verify --json gives it. Only in the replay build.
+std::string CheckRecording(const std::string& text, double limitMs);
 // Starts a run of the recording last loaded, paced by the page's clock at speed (machine time per page
 // time), as korvo --replay plays it: the player's keys wait until it runs out, then the game goes on
 // live, and the session's recording starts with the replayed part.
@@ -28,7 +33,8 @@ void StartReplay(double speed);
 void SetSpeed(double speed);
 // Ends a replay where it stands: the rest of the recording is left out and the player takes over.
 void TakeOverNow();
-// The keys the machine took in a live run, as a recording (a korvo-headless script with a header),
+// The keys the machine took in a live run and what its file operations gave the program, as a
+// recording (a korvo-headless script with a header of the format with file results),
 // ending with the exit code when the program has ended (exitCode >= 0), else at the machine's present
 // time when endNow is set.
 std::string Recording(uint32_t startHundredths, int exitCode, bool endNow);

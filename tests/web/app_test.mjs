@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import zlib from 'node:zlib';
-import { difference, fs, headless, launch, openPage, path, readPng, scratch, serve, sourceDir, speakerText, waitFor, webDir } from './support.mjs';
+import { difference, fs, headless, headlessBin, launch, openPage, path, readPng, scratch, serve, sourceDir, speakerText, waitFor, webDir } from './support.mjs';
 
 const fixtures = scratch();
 const time = '12:34:56.78';
@@ -28,6 +28,15 @@ function runHeadless(name, script, seed) {
   fs.writeFileSync(path.join(dir, name), script);
   if (seed) fs.copyFileSync(seed, path.join(dir, 'Top.dat'));
   return { dir, ...headless(dir, name, script.startsWith('# korvo recording') ? [] : ['--time', time]) };
+}
+
+// korvo-headless --verify --json on a recording: its report.
+function verifyHeadless(name, text) {
+  const dir = scratch();
+  fs.writeFileSync(path.join(dir, name), text);
+  const r = spawnSync(headlessBin, ['--verify', name, '--json'], { cwd: dir, encoding: 'utf8' });
+  assert.ok(r.status === 0 || r.status === 1, r.stderr);
+  return JSON.parse(r.stdout);
 }
 
 const base64url = (bytes) => Buffer.from(bytes).toString('base64url');
@@ -250,7 +259,8 @@ describe('shared runs', () => {
     await waitFor(page, () => window.korvo.state === 'running' && window.korvo.replay !== null);
     const banner = await page.evaluate(() => ({ shown: !document.getElementById('replay').hidden, text: document.getElementById('replay-text').textContent }));
     await waitFor(page, () => window.korvo.state === 'ended', 60000);
-    const got = await page.evaluate(() => ({ ...window.korvo, end: window.korvo.screen(), recording: window.korvo.recording() }));
+    const got = await page.evaluate(() => ({ ...window.korvo, end: window.korvo.screen(), recording: window.korvo.recording(),
+                                             stored: Module.FS.analyzePath('Top.dat').exists }));
     await page.close();
     assert.deepEqual(problems, []);
     return { ...got, banner };
@@ -283,22 +293,31 @@ describe('shared runs', () => {
     return { compared: last.size, wrong: wrong.map(([ms]) => ms), stderr: run.stderr };
   }
 
-  test('a recording made in the window plays in the page at 4x as korvo-headless plays it, frame for frame, and is the start of the session\'s own', async () => {
-    const file = path.join(sourceDir, 'docs', 'recordings', 'game.replay');
-    const recording = fs.readFileSync(file, 'utf8');
-    const want = runHeadless('game.replay', recording);
-    const got = await playLink(`${env.base}?log=frames#run=${linkData(recording)}&speed=4`);
-    const frames = framesDiffer(recording, got.frames, 24914);
-    assert.ok(frames.compared > 100, JSON.stringify(frames));
-    assert.deepEqual(frames.wrong, [], frames.stderr);
-    assert.ok(got.banner.shown);
-    assert.match(got.banner.text, /replay is playing at 4x/);
-    assert.equal(got.exitCode, want.status);
-    assert.equal(difference(got.end, path.join(want.dir, 'end.png')), null);
-    assert.equal(speakerText(got.speaker), want.speaker);
-    assert.equal(got.replay.over, true);
-    assert.deepEqual(keyLines(got.recording), keyLines(recording));
-  });
+  // A keys-only recording (its files an empty folder), and one whose Top.dat results come from the
+  // recording (a best score of -1 read, so a score of 0 is a new top score, saved).
+  for (const [file, endMs, minFrames] of [[path.join('docs', 'recordings', 'game.replay'), 24914, 100],
+                                          [path.join('tests', 'recordings', 'window-record.replay'), 5547, 20]]) {
+    test(`a recording made in the window (${path.basename(file)}) plays in the page at 4x as korvo-headless plays it, frame for frame, and is the start of the session's own`, async () => {
+      const recording = fs.readFileSync(path.join(sourceDir, file), 'utf8');
+      const want = runHeadless(path.basename(file), recording);
+      const got = await playLink(`${env.base}?log=frames#run=${linkData(recording)}&speed=4`);
+      const frames = framesDiffer(recording, got.frames, endMs);
+      assert.ok(frames.compared > minFrames, JSON.stringify(frames));
+      assert.deepEqual(frames.wrong, [], frames.stderr);
+      assert.ok(got.banner.shown);
+      assert.match(got.banner.text, /replay is playing at 4x/);
+      assert.equal(got.exitCode, want.status);
+      assert.equal(difference(got.end, path.join(want.dir, 'end.png')), null);
+      assert.equal(speakerText(got.speaker), want.speaker);
+      assert.equal(got.replay.over, true);
+      assert.equal(got.replay.left, undefined, 'the replay kept to its recording');
+      // The session's own recording holds the same keys, and the same file results where the
+      // recording has them (a keys-only one's replay gets its own, from the empty folder).
+      const holdsFiles = /^\d+ file /m.test(recording);
+      assert.deepEqual(keyLines(got.recording).filter((l) => holdsFiles || !/^\d+ file /.test(l)), keyLines(recording));
+      assert.equal(got.stored, false, 'the player\'s storage holds no Top.dat the replay wrote');
+    });
+  }
 
   test('a game played in the page is shared as a link that korvo-headless (frame for frame) and the page replay alike', async () => {
     const problems = [];
@@ -324,6 +343,14 @@ describe('shared runs', () => {
     assert.ok(m, got.link);
     const recording = zlib.inflateRawSync(Buffer.from(m[1], 'base64url')).toString('utf8');
     assert.equal(recording, got.recording);
+    // The link holds the file results too (the page's storage had no Top.dat, then the new best
+    // score), so it proves its run: korvo-headless verifies it.
+    assert.match(recording, /^# korvo recording 2, /);
+    assert.match(recording, /^\d+ file open Top\.dat error 2\n/m);
+    assert.match(recording, /^\d+ file write [0-9A-F]{8}\n/m);
+    const report = verifyHeadless('shared.replay', recording);
+    assert.equal(report.outcome, 'verified', JSON.stringify(report));
+    assert.equal(report.games.length, 1);
     const want = runHeadless('shared.replay', recording);
     assert.equal(want.status, 0, want.stderr);
     const frames = framesDiffer(recording, got.frames, Number(/(\d+) exit 0\n$/.exec(recording)[1]));
@@ -335,6 +362,31 @@ describe('shared runs', () => {
     assert.equal(again.exitCode, 0);
     assert.equal(difference(again.end, path.join(want.dir, 'end.png')), null);
     assert.equal(speakerText(again.speaker), want.speaker);
+  });
+
+  test('a shared run is checked before it plays, as korvo-headless --verify checks it: "verified" with its score, or why not', async () => {
+    const cases = [['window-record.replay', /^Verified: score 0 at level 9\.$/],
+                   ['crafted-tampered-save.replay', /^Not verified \(differs: at 3024 ms the program wrote 00 00 00 00; the recording says it wrote 10 00 00 00 at 3024 ms\)\. As replayed: score 0 at level 9\.$/]];
+    for (const [name, verdict] of cases) {
+      const text = fs.readFileSync(path.join(sourceDir, 'tests', 'recordings', name), 'utf8');
+      const want = verifyHeadless(name, text);
+      const problems = [];
+      const page = await openPage(env.browser, problems);
+      await page.goto(`${env.base}#run=${linkData(text)}&speed=4`);
+      await waitFor(page, () => window.korvo.state === 'running' && window.korvo.replay !== null);
+      await waitFor(page, () => window.korvo.firstFrameMs !== null);
+      const got = await page.evaluate(() => ({ report: window.korvo.verdict, shown: document.getElementById('verdict').textContent,
+                                               banner: !document.getElementById('replay').hidden,
+                                               checkedMs: window.korvo.checkedMs, firstFrameMs: window.korvo.firstFrameMs }));
+      assert.match(got.shown, verdict, name);
+      assert.ok(got.banner, name);
+      assert.ok(got.checkedMs <= got.firstFrameMs, `${name}: the verdict came before the replay's first frame`);
+      // The same report as korvo-headless's, fact for fact (it names no file).
+      assert.deepEqual({ ...got.report, file: name }, want, name);
+      await waitFor(page, () => window.korvo.state === 'ended', 30000);
+      await page.close();
+      assert.deepEqual(problems, [], name);
+    }
   });
 
   test('the player\'s keys wait while the replay plays, then the game is theirs', async () => {

@@ -87,6 +87,18 @@ describe('the virtual clock gives korvo-headless\'s screens, speaker and status'
     });
   }
 
+  test('a recording with file results runs on them as in korvo-headless, and stops where the program leaves them', async () => {
+    for (const name of ['window-record.replay', 'crafted-tampered-save.replay']) {
+      const script = fs.readFileSync(path.join(sourceDir, 'tests', 'recordings', name), 'utf8');
+      const want = runHeadless(name, script);
+      const got = await runScript(name, script);
+      assert.equal(got.exitCode, want.status, `${name}: ${got.text}`);
+      if (want.status === 124) assert.match(want.stderr, new RegExp(got.text.replace(/[()]/g, '\\$&')), name);
+      assert.equal(difference(got.end, path.join(want.dir, 'end.png')), null, name);
+      assert.equal(speakerText(got.speaker), want.speaker, name);
+    }
+  });
+
   test('a script that runs out stops as korvo-headless stops, and a bad script is named', async () => {
     const script = '100 enter press\n';
     const want = runHeadless('out.script', script);
@@ -287,7 +299,8 @@ describe('touch and mouse on the phone\'s keys', () => {
     const got = await page.evaluate(() => ({ screen: window.korvo.screen(), recording: window.korvo.recording(true),
                                              pressed: window.korvo.pressed() }));
     assert.equal(got.pressed, 0);
-    assert.match(got.recording, /\n\d+ enter down\n\d+ enter up\n\d+ up down\n\d+ up up\n\d+ esc down\n\d+ esc up\n/);
+    // The game's end reads the best score: file lines among the keys.
+    assert.match(got.recording, /\n\d+ enter down\n\d+ enter up\n\d+ up down\n\d+ up up\n\d+ esc down\n(\d+ file .*\n)*\d+ esc up\n/);
     const want = runHeadless('touch.script', got.recording);
     assert.equal(difference(got.screen, path.join(want.dir, 'end.png')), null);
     await page.close();

@@ -2,8 +2,9 @@
 // runs. The machine and the program are in korvo.wasm; everything that decides (keys, time, what is
 // drawn, how a recording reads) happens there.
 //   index.html               a live run: the player's keys on the page's clock
-//   index.html#run=DATA      a shared run: its recording (deflate-raw, base64url) replayed, then the
-//                            player takes over (&speed=2 or 4 plays it faster)
+//   index.html#run=DATA      a shared run: its recording (deflate-raw, base64url) checked as
+//                            korvo-headless --verify checks it, replayed, then the player takes over
+//                            (&speed=2 or 4 plays it faster)
 //   index.html?replay=file   a .replay file picked or dropped (kept in sessionStorage meanwhile)
 //   index.html?script=FILE   a test run: a korvo-headless script on the virtual clock (&time=HH:MM:SS.hh)
 //   &log=frames              (tests) keeps each frame shown, as its machine time and a hash
@@ -139,12 +140,19 @@
       },
       errorText(text) { status.errors += text; },
       takeover,
+      // The replayed program did what its recording does not hold: the rest is no longer that run.
+      replayLeft(why) {
+        if (!status.replay) return;
+        status.replay.left = why;
+        console.warn('the replay left its recording: ' + why);
+      },
     },
     locateFile(path) { return path; },
     print(text) { console.log(text); },
     printErr(text) { console.warn(text); },
     onRuntimeInitialized() {
-      const storage = replayText !== null || (params.has('script') && params.get('storage') !== 'page')
+      // A replay's files come from its recording until the player takes over; then they are the player's.
+      const storage = params.has('script') && params.get('storage') !== 'page'
         ? Promise.resolve() : mountStorage().catch(keepInMemory);
       storage.then(start).catch((e) => fail(e && e.message ? e.message : String(e)));
     },
@@ -566,16 +574,44 @@
     return pointer;
   }
 
-  // A replay runs in a directory of its own, so the player's "Top.dat" is neither read nor changed.
-  function startReplay() {
+  // A check that takes longer than this (a crafted recording) gives up and says so; the run still plays.
+  const kCheckLimitMs = 20000;
+  const kMaxReasonChars = 160;
+  // "Verified: score 12 at level 9." or "Not verified (why): ..." with the best game the check saw.
+  function verdictText(report) {
+    const games = report.games || [];
+    const best = games.reduce((b, g) => (b === null || g.score > b.score ? g : b), null);
+    const played = best === null ? 'no game played'
+      : `score ${best.score} at level ${best.level}` + (games.length > 1 ? ` (the best of ${games.length} games)` : '');
+    if (report.outcome === 'verified') return `Verified: ${played}.`;
+    let why = report.outcome + (report.detail ? ': ' + report.detail : '');
+    if (why.length > kMaxReasonChars) why = why.slice(0, kMaxReasonChars - 3) + '...';
+    return `Not verified (${why}).` + (report.games ? ` As replayed: ${played}.` : '');
+  }
+
+  // A replay's program gets its file results from the recording (or, for a keys-only one, from an
+  // empty folder in memory), so the player's "Top.dat" is neither read nor changed until the player
+  // takes over.
+  async function startReplay() {
     keyName = Module._WebKeyName();
     const text = inProgram(replayText);
     const start = Module._WebLoadReplay(text);
-    Module._free(text);
     replayText = null;
-    if (start < 0) return fail(`${replayWhere} cannot be played: ${Module.UTF8ToString(Module._WebText())}.`, true);
-    Module.FS.mkdir('/replay-run');
-    Module.FS.chdir('/replay-run');
+    if (start < 0) {
+      Module._free(text);
+      return fail(`${replayWhere} cannot be played: ${Module.UTF8ToString(Module._WebText())}.`, true);
+    }
+    // The run is checked before it plays, by the check korvo-headless --verify makes; the banner says
+    // what it found meanwhile and while the replay plays.
+    $('verdict').textContent = 'Checking the run...';
+    $('replay-text').textContent = '';
+    $('speeds').hidden = true;
+    $('replay').hidden = false;
+    await new Promise((resolve) => setTimeout(resolve, 20));  // the banner is drawn first
+    const report = status.verdict = JSON.parse(Module.UTF8ToString(Module._WebCheck(text, kCheckLimitMs)));
+    Module._free(text);
+    $('verdict').textContent = verdictText(report);
+    status.checkedMs = performance.now();
     startHundredths = start;
     const speed = replaySpeed();
     status.replay = { speed, over: false };
