@@ -9,6 +9,7 @@ inline constexpr int kSnakeCells = 5000;
 extern int16_t SnakeX[kSnakeCells + 1];
 extern int16_t SnakeY[kSnakeCells + 1];
 extern int16_t SnakeLength;
+inline constexpr int16_t StartSnakeLength = 14;  // each food eaten adds two
 extern int16_t GrowPending;
 extern int16_t Score;
 extern int16_t FoodCol;

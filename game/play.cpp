@@ -38,7 +38,7 @@ void Reset() {
   for (int16_t i = 1; i <= kFoodColumns; i++) FoodColumnX[i] = static_cast<int16_t>(4 * i + 69);
   for (int16_t i = 1; i <= kFoodRows; i++) FoodRowY[i] = static_cast<int16_t>(4 * i + 33);
   SnakeState = "Alive";
-  SnakeLength = 14;
+  SnakeLength = StartSnakeLength;
   Direction = "Right";
   FoodState = "Alive";
   FoodCol = 22;

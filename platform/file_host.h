@@ -8,6 +8,21 @@ namespace pc {
 
 enum class FileOp : uint8_t { kOpen, kCreate, kRead, kWrite, kClose };
 
+// The DOS codes the file operations give; a host that answers them gives these too.
+enum DosError : uint16_t {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kWriteFault = 29,
+  kReadFault = 30,
+  kDiskReadError = 100,
+  kDiskWriteError = 101,
+  kFileNotOpen = 103,
+  kWriteProtected = 150,  // 150 + critical error 0: the disk is write-protected
+};
+
 struct FileEvent {
   FileOp op = FileOp::kOpen;
   std::string name;    // open, create: the path the program gave

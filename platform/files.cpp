@@ -21,19 +21,7 @@ namespace {
 
 using pc::machine;
 
-enum DosError : uint16_t {
-  kFileNotFound = 2,
-  kPathNotFound = 3,
-  kTooManyOpenFiles = 4,
-  kAccessDenied = 5,
-  kInvalidHandle = 6,
-  kWriteFault = 29,
-  kReadFault = 30,
-  kDiskReadError = 100,
-  kDiskWriteError = 101,
-  kFileNotOpen = 103,
-  kWriteProtected = 150,  // 150 + critical error 0: the disk is write-protected
-};
+using enum pc::DosError;
 
 // The error the operation under way gave, for a host that watches (see file_host.h).
 uint16_t operationError = 0;

@@ -305,9 +305,7 @@ int main(int argc, char** argv) {
   }
   // A recording that holds its file results gets them from there, never from the disk: it replays
   // the same in any folder and writes no Top.dat.
-  std::vector<headless::TimedFileEvent> files;
-  for (const headless::ScriptLine& line : lines)
-    if (line.kind == headless::ScriptLine::kFile) files.push_back({line.timeMs, line.operation});
+  std::vector<headless::TimedFileEvent> files = headless::FileResultsIn(lines);
   const bool fed = headless::HoldsFileResults(header, files);
   headless::ReplayCheck check(std::move(files), fed);
   HeadlessFiles fileLayer;

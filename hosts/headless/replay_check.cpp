@@ -6,15 +6,13 @@
 #include "game/game_state.h"
 #include "hosts/headless/recording.h"
 #include "platform/host.h"
+#include "records/top_score.h"
 #include "shell/settings.h"
 
 namespace headless {
 namespace {
 
-// The game's own rule for a best score that cannot be read: it starts again from 99.
-constexpr int32_t kScoreWithoutFile = 99;
-constexpr int kStartLength = 14;  // the snake's cells when a game starts; each food adds two
-enum : uint16_t { kFileNotFound = 2, kDiskReadError = 100, kFileNotOpen = 103 };
+using enum pc::DosError;
 
 int32_t ScoreIn(const std::string& bytes) {
   uint32_t v = 0;
@@ -116,7 +114,7 @@ void ReplayCheck::Took(const pc::FileEvent& event) {
     case pc::FileOp::kOpen:
       // The game takes a file it cannot open for one without a score.
       if (!ok && awaitingTop_) {
-        games_.back().newTopScore = games_.back().score > kScoreWithoutFile;
+        games_.back().newTopScore = games_.back().score > DefaultTopScore;
         awaitingTop_ = false;
       }
       break;
@@ -127,7 +125,7 @@ void ReplayCheck::Took(const pc::FileEvent& event) {
         top_ = ScoreIn(event.bytes);
       }
       if (awaitingTop_) {
-        games_.back().newTopScore = games_.back().score > (whole ? ScoreIn(event.bytes) : kScoreWithoutFile);
+        games_.back().newTopScore = games_.back().score > (whole ? ScoreIn(event.bytes) : DefaultTopScore);
         awaitingTop_ = false;
       }
       break;
@@ -151,33 +149,30 @@ void ReplayCheck::Took(const pc::FileEvent& event) {
 }
 
 void ReplayCheck::Observe(uint64_t nowUs) {
-  const uint64_t nowMs = nowUs / 1000;
   const bool alive = SnakeState == "Alive";
   if (alive && !inGame_) {
     inGame_ = true;
     current_ = GameSummary{};
     current_.level = Level;
-    current_.startMs = nowMs;
+    current_.startMs = nowUs / 1000;
   }
-  if (!inGame_) return;
-  current_.score = Score;
-  current_.food = (SnakeLength - kStartLength) / 2;
-  if (!alive) {
-    // The wait after the fatal move: the game is over, and what follows decides the best score.
-    inGame_ = false;
-    current_.finished = true;
-    current_.lengthMs = nowMs - current_.startMs;
-    games_.push_back(current_);
+  // The wait after the fatal move: the game is over, and what follows decides the best score.
+  if (inGame_ && !alive) {
+    EndGame(nowUs, true);
     awaitingTop_ = true;
   }
 }
 
 void ReplayCheck::Finish(uint64_t endUs) {
-  if (!inGame_) return;
+  if (inGame_) EndGame(endUs, false);
+}
+
+void ReplayCheck::EndGame(uint64_t nowUs, bool finished) {
   inGame_ = false;
   current_.score = Score;
-  current_.food = (SnakeLength - kStartLength) / 2;
-  current_.lengthMs = endUs / 1000 - current_.startMs;
+  current_.food = (SnakeLength - StartSnakeLength) / 2;
+  current_.finished = finished;
+  current_.lengthMs = nowUs / 1000 - current_.startMs;
   games_.push_back(current_);
 }
 

@@ -59,6 +59,7 @@ class ReplayCheck : public pc::FileHost {
 
  private:
   bool AnswerFromMemory(pc::FileEvent& event);
+  void EndGame(uint64_t nowUs, bool finished);
 
   std::vector<TimedFileEvent> events_;
   size_t next_ = 0;

@@ -74,6 +74,13 @@ std::string RunEnding(const RunEnd& end) {
 
 }  // namespace
 
+std::vector<TimedFileEvent> FileResultsIn(const std::vector<ScriptLine>& lines) {
+  std::vector<TimedFileEvent> files;
+  for (const ScriptLine& line : lines)
+    if (line.kind == ScriptLine::kFile) files.push_back({line.timeMs, line.operation});
+  return files;
+}
+
 bool HoldsFileResults(const RecordingHeader& header, const std::vector<TimedFileEvent>& files) {
   return header.format >= kRecordingFormat || !files.empty();
 }
@@ -88,8 +95,8 @@ bool ReadRecording(const std::string& text, Recording* recording, std::string* e
     *error = "in the header: " + *error;
     return false;
   }
+  recording->files = FileResultsIn(recording->lines);
   for (const ScriptLine& line : recording->lines) {
-    if (line.kind == ScriptLine::kFile) recording->files.push_back({line.timeMs, line.operation});
     if (line.kind == ScriptLine::kExit) {
       recording->hasExit = true;
       recording->exitCode = line.code;

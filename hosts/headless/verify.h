@@ -25,6 +25,8 @@ struct Recording {
 };
 // False, with "line N: ..." (or "in the header: ...") in *error.
 bool ReadRecording(const std::string& text, Recording* recording, std::string* error);
+// The file results among a script's lines, in order.
+std::vector<TimedFileEvent> FileResultsIn(const std::vector<ScriptLine>& lines);
 // Whether a replay takes its file results from the recording (format 2 on, or any script with file
 // lines), or the files are those of the place it runs in (a script, a keys-only recording).
 bool HoldsFileResults(const RecordingHeader& header, const std::vector<TimedFileEvent>& files);

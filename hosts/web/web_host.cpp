@@ -492,9 +492,7 @@ bool StartScript(const std::string& text, std::string* error) {
   state.inputs.assign(events.begin(), events.end());
   // As korvo-headless --script: a recording that holds its file results gets them from there, and the
   // run stops where the program leaves them.
-  std::vector<headless::TimedFileEvent> files;
-  for (const headless::ScriptLine& line : lines)
-    if (line.kind == headless::ScriptLine::kFile) files.push_back({line.timeMs, line.operation});
+  std::vector<headless::TimedFileEvent> files = headless::FileResultsIn(lines);
   if (headless::HoldsFileResults(header, files)) {
     replayFiles = std::make_unique<headless::ReplayCheck>(std::move(files), true);
     replayFiles->onDiverge = [](const std::string& why) {
